@@ -1,0 +1,72 @@
+// vidgate internals shared by the core and the backends.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+#include "vidgate.h"
+
+namespace vg {
+
+enum class EvKind { Move, Buttons, Key, Modifiers, Wait, Shot, Close };
+
+struct Event {
+    EvKind kind = EvKind::Move;
+    int32_t a = 0, b = 0;   // Move: x, y; Buttons: flags; Key: ascii, scan; Modifiers: bits; Wait: ms
+    int32_t mods = -1;      // Key: modifier bits while the key is down (-1 leaves them)
+    std::string text;       // Shot: file name
+};
+
+// What a backend supplies. The core owns the frame buffer and the queue.
+struct Backend {
+    const char* name;
+    bool (*Init)();                                   // false when no display can be had
+    bool (*OpenMode)(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen); // sizes may be chosen
+    void (*Present)(int32_t x1, int32_t y1, int32_t x2, int32_t y2);        // from State.frame
+    void (*Close)();
+    void (*Pump)();                                   // moves system events into the queue
+    void (*Warp)(int32_t x, int32_t y);
+    void (*SetCaption)(const char* text);
+    void* (*Window)();
+    int (*DesktopDepth)();
+    void (*WaitRefresh)();
+    void (*SetPointerConfine)(bool captured);         // pointer capture while a button is held
+};
+
+struct State {
+    const Backend* backend = nullptr;
+    bool ready = false;
+    bool modeOpen = false;
+    int32_t width = 0, height = 0, bpp = 0;
+    bool fullScreen = false;
+    std::vector<uint8_t> frame;           // the frame buffer in the mode's format
+    int32_t rowLength = 0;                // pixels per row
+    uint8_t palette[256][4] = {};         // R, G, B, 0
+    std::deque<Event> queue;              // input not yet handed on
+    std::deque<uint8_t> keys;             // bytes for ordinal 16
+    int32_t modifiers = 0;
+    int32_t pointerX = 0, pointerY = 0, buttons = 0;
+    VgPointerHandler handler = nullptr;
+    uint32_t waitUntil = 0;               // script wait: no events before this millisecond
+    bool closeRequested = false;
+    std::string caption;
+};
+
+State& S();
+uint32_t NowMs();
+// 0x00RRGGBB of frame-buffer pixel (x, y) in the mode's format.
+uint32_t FramePixelRgb(int32_t x, int32_t y);
+// Queues a key press as the PC keyboard delivers it.
+void QueueKey(int ascii, int scan, int mods);
+// Parses a key name ("alt+x", "f2", "enter", "a"); false when unknown.
+bool ParseKeyName(const std::string& name, int& ascii, int& scan, int& mods);
+// Writes the given 0x00RRGGBB pixels as a PNG file.
+bool WritePng(const std::string& path, const std::vector<uint32_t>& rgb, int w, int h);
+
+// The memory backend's shown screen, 0x00RRGGBB.
+void MemoryShownPixels(std::vector<uint32_t>& out);
+
+extern const Backend MemoryBackend;
+extern const Backend SdlBackend;
+
+}  // namespace vg

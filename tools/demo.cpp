@@ -1,0 +1,2 @@
+// Placeholder program body until the display demonstration lands.
+int main() { return 0; }
