@@ -28,10 +28,14 @@ extern uint32_t WhiteColor;
 extern uint8_t* FrameBuffer;          // where drawing writes (redirected by the masked buffer)
 extern uint8_t* ScreenFrameBuffer;    // the gateway's frame buffer
 extern int32_t FramePitch;
-extern int32_t* RowOffsetTable;       // RowOffsetRows byte offsets of rows in FrameBuffer
+extern int32_t* RowOffsetTable;       // byte offsets of rows in FrameBuffer: RowOffsetRows, or the
+                                      // mode's height when MapFrameBuffer opened a taller mode
 extern int32_t FrameBufferSize;
 extern ClipRectangle ClipRect;
-extern ClipRectangle ClipStack[ClipStackDepth + 1];   // 1-based
+// 1-based; entry 0 is unused. A PushClip on a full stack keeps the index at
+// ClipStackDepth and overwrites the top entry, so the innermost clip is always
+// right and only the outermost saved levels are lost.
+extern ClipRectangle ClipStack[ClipStackDepth + 1];
 extern int16_t ClipStackIndex;
 extern int32_t DitherX, DitherY;
 extern const uint8_t FixedPalette[256][3];            // 6-bit R, G, B of 8-bit modes
@@ -48,7 +52,7 @@ extern void (*ColorToRgb)(uint32_t color, uint8_t& r, uint8_t& g, uint8_t& b);
 extern void (*ScreenRunToRgb)(const uint8_t* source, int32_t count, uint8_t* dest);
 extern void (*ScreenPutPixel)(int32_t x, int32_t y, uint32_t color);
 extern void (*ScreenPutPixelClipped)(int32_t x, int32_t y, uint32_t color);
-extern uint32_t (*ScreenGetPixel)(int32_t x, int32_t y);
+extern uint32_t (*ScreenGetPixel)(int32_t x, int32_t y);            // 0 outside ClipRect
 extern void (*ScreenFillRect)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
 extern void (*ScreenFillRectClipped)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t color);
 extern void (*ScreenGetBlock)(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Sprite* dest);
@@ -63,9 +67,15 @@ extern void (*ActiveRgbRunToScreen)(const uint8_t* source, int32_t step, int32_t
 // ---- procedures ----
 bool SetVideoMode(int32_t width, int32_t height, int32_t bitsPerPixel, bool fullScreen); // opens the display
 void MapFrameBuffer();                 // fetches the frame buffer, fills the row table
-void SelectPixelRoutines();            // installs the set for ScreenBitsPerPixel
+void SelectPixelRoutines();            // installs the set for ScreenBitsPerPixel, its plain pair as the active one
 void CloseDisplay();                   // closes the gateway's display
 void PushClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // saves ClipRect, sets a new one
-void PopClip();                        // restores the ClipRect saved last
+void PopClip();                        // restores the ClipRect saved last; on an empty stack nothing
 int32_t BlockSize(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // bytes of a sprite of that rectangle
 void WaitVerticalRetrace();            // waits for the display's next refresh
+
+// ---- the per-depth sets, installed by SelectPixelRoutines ----
+void InstallPixelRoutines8();          // 3-3-2 palette index, byte pixels
+void InstallPixelRoutines15();         // 5-5-5 colours, 16-bit pixels
+void InstallPixelRoutines16();         // 5-6-5 colours, 16-bit pixels
+void InstallPixelRoutines32();         // 0x00RRGGBB, 32-bit pixels

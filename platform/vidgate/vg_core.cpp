@@ -54,6 +54,53 @@ uint32_t FramePixelRgb(int32_t x, int32_t y) {
     return (r << 16) | (g << 8) | b;
 }
 
+int LetterScan(char letter) {
+    static const uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                            49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    return (letter >= 'a' && letter <= 'z') ? kLetterScan[letter - 'a'] : 0;
+}
+
+int ModifiedScan(int scan, int mods) {
+    const bool alt = mods & 2, ctrl = mods & 1, shift = mods & 24;
+    if (scan >= 59 && scan <= 68) return alt ? scan + 45 : ctrl ? scan + 35 : shift ? scan + 25 : scan;
+    if (scan == 133 || scan == 134) return alt ? scan + 6 : ctrl ? scan + 4 : shift ? scan + 2 : scan;
+    // Editing and cursor keys: Shift leaves them alone; Ctrl and Alt have codes of their own.
+    struct Row { uint8_t plain, ctrl, alt; };
+    static const Row kRows[] = {{71, 119, 151}, {72, 141, 152}, {73, 132, 153}, {75, 115, 155},
+                                {77, 116, 157}, {79, 117, 159}, {80, 145, 160}, {81, 118, 161},
+                                {82, 146, 162}, {83, 147, 163}, {15, 148, 165}};
+    for (const Row& r : kRows)
+        if (r.plain == scan) return alt ? r.alt : ctrl ? r.ctrl : scan;
+    return scan;
+}
+
+// The Windows-1252 characters 0x80..0x9F; 0 where the code page has none.
+static const uint16_t kCp1252High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+uint32_t Cp1252ToUnicode(uint8_t c) {
+    if (c >= 0x80 && c < 0xA0) return kCp1252High[c - 0x80] ? kCp1252High[c - 0x80] : c;
+    return c;
+}
+
+int UnicodeToCp1252(uint32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return int(u);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] && kCp1252High[i] == u) return 0x80 + i;
+    return 0;
+}
+
+bool ClampToRange(int32_t& x, int32_t& y) {
+    State& s = S();
+    if (s.rangeX2 < s.rangeX1 || s.rangeY2 < s.rangeY1) return false;
+    const int32_t cx = std::clamp(x, s.rangeX1, s.rangeX2), cy = std::clamp(y, s.rangeY1, s.rangeY2);
+    const bool moved = cx != x || cy != y;
+    x = cx;
+    y = cy;
+    return moved;
+}
+
 static const Backend* ChooseBackend() {
     const char* name = std::getenv("VIDGATE_BACKEND");
     if (name && std::strcmp(name, "memory") == 0) return &MemoryBackend;
@@ -102,6 +149,8 @@ static int32_t Ord11(int32_t w, int32_t h, int32_t bpp, int32_t fullScreen) {
     s.rowLength = cw;
     s.frame.assign(size_t(cw) * ch * BytesFor(bpp), 0);
     s.modeOpen = true;
+    s.rangeX1 = s.rangeY1 = 0;
+    s.rangeX2 = s.rangeY2 = -1;
     s.pointerX = std::min(s.pointerX, cw - 1);
     s.pointerY = std::min(s.pointerY, ch - 1);
     return 1;
@@ -126,6 +175,7 @@ static int32_t Ord6(int32_t count, const uint8_t* table) {
     if (!table) return 0;
     count = std::clamp(count, 0, 256);
     std::memcpy(s.palette, table, size_t(count) * 4);
+    if (s.modeOpen && s.bpp == 8 && s.backend->PaletteChanged) s.backend->PaletteChanged();
     return 1;
 }
 
@@ -161,6 +211,7 @@ static int32_t Ord17() {
         s.queue.pop_front();
         switch (e.kind) {
         case EvKind::Move:
+            ClampToRange(e.a, e.b);
             s.pointerX = e.a;
             s.pointerY = e.b;
             if (s.handler) s.handler(0, s.pointerX, s.pointerY, s.buttons);
@@ -317,3 +368,20 @@ void VgWaitRefresh() {
 }
 
 bool VgCloseRequested() { return S().closeRequested; }
+
+void VgConfinePointer(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    State& s = S();
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    s.rangeX1 = x1;
+    s.rangeY1 = y1;
+    s.rangeX2 = x2;
+    s.rangeY2 = y2;
+    // A pointer already outside is brought back at once, on the screen as well.
+    int32_t x = s.pointerX, y = s.pointerY;
+    if (ClampToRange(x, y)) {
+        s.pointerX = x;
+        s.pointerY = y;
+        if (s.ready && s.modeOpen && s.backend->Warp) s.backend->Warp(x, y);
+    }
+}

@@ -31,6 +31,7 @@ struct Backend {
     int (*DesktopDepth)();
     void (*WaitRefresh)();
     void (*SetPointerConfine)(bool captured);         // pointer capture while a button is held
+    void (*PaletteChanged)();                         // 8-bit: the shown screen follows the new palette
 };
 
 struct State {
@@ -50,14 +51,30 @@ struct State {
     uint32_t waitUntil = 0;               // script wait: no events before this millisecond
     bool closeRequested = false;
     std::string caption;
+    // Pointer range the editor keeps the pointer in (frame pixels, inclusive);
+    // rangeX2 < rangeX1 means the whole screen.
+    int32_t rangeX1 = 0, rangeY1 = 0, rangeX2 = -1, rangeY2 = -1;
 };
 
 State& S();
 uint32_t NowMs();
 // 0x00RRGGBB of frame-buffer pixel (x, y) in the mode's format.
 uint32_t FramePixelRgb(int32_t x, int32_t y);
-// Queues a key press as the PC keyboard delivers it.
+// Queues a key press as the PC keyboard delivers it; the modifiers are
+// released again after it (scripted keys).
 void QueueKey(int ascii, int scan, int mods);
+// Queues a key press with the modifiers that stay held (a real keyboard).
+void QueueKeyHeld(int ascii, int scan, int mods);
+// The BIOS scan code of an extended key (arrows, editing keys, F1..F12, given
+// by their plain codes) with Shift, Ctrl or Alt held (mods as ordinal 21).
+int ModifiedScan(int scan, int mods);
+// The BIOS scan code of a letter 'a'..'z' (Alt+letter gives 0 and it).
+int LetterScan(char letter);
+// Windows-1252 byte to Unicode and back (0 when the character has no byte).
+uint32_t Cp1252ToUnicode(uint8_t c);
+int UnicodeToCp1252(uint32_t u);
+// Clamps (x, y) into the pointer range; true when it moved.
+bool ClampToRange(int32_t& x, int32_t& y);
 // Parses a key name ("alt+x", "f2", "enter", "a"); false when unknown.
 bool ParseKeyName(const std::string& name, int& ascii, int& scan, int& mods);
 // Writes the given 0x00RRGGBB pixels as a PNG file.

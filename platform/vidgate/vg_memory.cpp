@@ -24,14 +24,22 @@ void MemoryShownPixels(std::vector<uint32_t>& out) {
     std::copy(g_shown.begin(), g_shown.end(), out.begin());
 }
 
+// Reads the script that VIDGATE_SCRIPT names, once per file: opening the
+// gateway again with the same script does not replay it.
 static void LoadScript() {
-    if (g_scriptLoaded) return;
-    g_scriptLoaded = true;
+    static std::string loadedName;
     const char* file = std::getenv("VIDGATE_SCRIPT");
-    if (!file || !*file) return;
-    std::ifstream in(file);
+    const std::string name = file ? file : "";
+    if (g_scriptLoaded && name == loadedName) return;
+    g_scriptLoaded = true;
+    loadedName = name;
+    g_script.clear();
+    g_scriptPos = 0;
+    if (name.empty()) return;
+    std::ifstream in(name);
     std::string line;
-    while (std::getline(in, line)) g_script.push_back(line);
+    // A script is a short list of lines; a runaway file is cut off.
+    while (g_script.size() < 100000 && std::getline(in, line)) g_script.push_back(line);
 }
 
 static bool MemInit() {
@@ -74,7 +82,10 @@ static void MemPump() {
     State& s = S();
     while (g_scriptPos < g_script.size()) {
         if (!s.queue.empty() && s.queue.back().kind == EvKind::Wait) break;
-        if (s.waitUntil) break;
+        if (s.waitUntil) {
+            if (int32_t(NowMs() - s.waitUntil) < 0) break;
+            s.waitUntil = 0;  // the wait is over: read on
+        }
         vgmem::RunScriptLine(g_script[g_scriptPos++]);
     }
 }
@@ -95,7 +106,7 @@ static void MemWaitRefresh() { std::this_thread::sleep_for(std::chrono::millisec
 
 const Backend MemoryBackend = {
     "memory", MemInit, MemOpenMode, MemPresent, MemClose, MemPump, MemWarp, MemCaption,
-    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr,
+    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr,
 };
 
 // ---- keys ----
@@ -112,10 +123,14 @@ void QueueKey(int ascii, int scan, int mods) {
     if (mods) s.queue.push_back(up);
 }
 
-// Scan codes of the PC keyboard for letters (Alt+letter gives 0 and these).
-static const uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-static const uint8_t kDigitScan[10] = {11, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+void QueueKeyHeld(int ascii, int scan, int mods) {
+    Event e; e.kind = EvKind::Key;
+    e.a = ascii;
+    e.b = scan;
+    e.mods = mods;
+    S().queue.push_back(e);
+}
+
 
 bool ParseKeyName(const std::string& spec, int& ascii, int& scan, int& mods) {
     ascii = scan = mods = 0;
@@ -146,13 +161,14 @@ bool ParseKeyName(const std::string& spec, int& ascii, int& scan, int& mods) {
             ascii = n.ascii;
             scan = n.scan;
             if (ascii == 9 && (mods & 8)) { ascii = 0; scan = 15; }  // Shift+Tab
+            if (ascii == 0) scan = ModifiedScan(scan, mods);
             return true;
         }
     }
     if (name.size() != 1) return false;
     unsigned char c = uint8_t(name[0]);
     if (mods & 2) {  // Alt+key: 0 and the key's scan code
-        if (std::isalpha(c)) { ascii = 0; scan = kLetterScan[std::tolower(c) - 'a']; return true; }
+        if (std::isalpha(c)) { ascii = 0; scan = LetterScan(char(std::tolower(c))); return true; }
         if (std::isdigit(c)) { ascii = 0; scan = 120 + (c == '0' ? 9 : c - '1'); return true; }
         return false;
     }
@@ -162,7 +178,6 @@ bool ParseKeyName(const std::string& spec, int& ascii, int& scan, int& mods) {
     }
     if ((mods & 8) && std::isalpha(c)) c = uint8_t(std::toupper(c));
     ascii = c;
-    (void)kDigitScan;
     return true;
 }
 
@@ -227,6 +242,8 @@ void Reset() {
     s.pointerX = s.pointerY = 0;
     s.waitUntil = 0;
     s.closeRequested = false;
+    s.rangeX1 = s.rangeY1 = 0;
+    s.rangeX2 = s.rangeY2 = -1;
     g_presents = 0;
 }
 void Move(int x, int y) { Push(EvKind::Move, x, y); }

@@ -5,6 +5,7 @@
 // scripted input, readable frame buffer), chosen by VIDGATE_BACKEND at
 // ordinal 1.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 extern "C" {
@@ -19,6 +20,9 @@ struct VgGlyph {
     int32_t xOffset;      // left bearing
     int32_t yOffset;      // rows from the base line up to the top row
 };
+
+static_assert(sizeof(VgGlyph) == 32 && offsetof(VgGlyph, width) == 8 && offsetof(VgGlyph, pitch) == 16 &&
+              offsetof(VgGlyph, yOffset) == 28, "glyph record layout");
 
 typedef void (*VgPointerHandler)(int32_t unused, int32_t x, int32_t y, int32_t flags);
 
@@ -66,3 +70,7 @@ void VgWaitRefresh();
 // True once the user asked the window to close (close button, window manager);
 // the gateway also queues Alt+X for it.
 bool VgCloseRequested();
+// Keeps the pointer inside the inclusive rectangle of frame-buffer pixels: pointer
+// events are clamped to it and the real pointer is moved back when it leaves.
+// A mode change lifts the range again.
+void VgConfinePointer(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -32,18 +32,27 @@ enum : DWORD {
     ERROR_INVALID_NAME = 123, ERROR_MOD_NOT_FOUND = 126, ERROR_PROC_NOT_FOUND = 127,
     ERROR_DIR_NOT_EMPTY = 145, ERROR_ALREADY_EXISTS = 183, ERROR_BAD_EXE_FORMAT = 193,
     ERROR_NO_MORE_FILES = 18,
+    ERROR_INVALID_DATA = 13, ERROR_OUTOFMEMORY = 14, ERROR_INVALID_DRIVE = 15, ERROR_NOT_SAME_DEVICE = 17,
+    ERROR_WRITE_PROTECT = 19, ERROR_BAD_LENGTH = 24, ERROR_GEN_FAILURE = 31,
+    ERROR_SHARING_VIOLATION = 32, ERROR_INSUFFICIENT_BUFFER = 122, ERROR_NEGATIVE_SEEK = 131,
+    ERROR_FILENAME_EXCED_RANGE = 206, ERROR_DIRECTORY = 267, ERROR_INVALID_WINDOW_HANDLE = 1400,
+    ERROR_INVALID_INDEX = 1413, ERROR_CLIPBOARD_NOT_OPEN = 1418,
+    ERROR_RESOURCE_NAME_NOT_FOUND = 1814, ERROR_CANT_RESOLVE_FILENAME = 1921,
 };
 
 // ---- errors ----
 DWORD GetLastError();
 void SetLastError(DWORD code);
 // The system's text for an error code, ending in "\r\n" (FormatMessageA from the system).
+// The Windows wording for the Windows codes; for a library that failed to load, the
+// loader's own text; for other system errors the C library's text.
 std::string W32ErrorText(DWORD code);
 
 // ---- clock ----
 DWORD GetTickCount();                     // milliseconds, monotonic
 struct SYSTEMTIME { uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds; };
 void GetLocalTime(SYSTEMTIME* t);         // local wall-clock time
+#define INFINITE ((DWORD)-1)
 void Sleep(DWORD ms);                     // gives the processor back
 
 // ---- libraries ----
@@ -55,8 +64,11 @@ std::string W32ProgramDirectory();
 
 // ---- message boxes and beeps ----
 enum : UINT { MB_OK = 0, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30, MB_ICONINFORMATION = 0x40 };
+enum : int { IDOK = 1 };
+// A system message box when a display can show one, else caption and text on standard error.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
-BOOL MessageBeep(UINT type);
+BOOL MessageBeep(UINT type);              // "\a" on a terminal; always counted
+unsigned W32BeepCount();                  // beeps since the program started
 
 // ---- pointer shapes, icon, program window ----
 // Resource ids as LoadCursorA takes them (MAKEINTRESOURCE values).
@@ -75,7 +87,11 @@ HCURSOR LoadCursorA(HINSTANCE instance, const char* name);
 HCURSOR LoadCursorFromFileA(const char* fileName);   // a .cur file; nullptr when unreadable
 HCURSOR SetCursor(HCURSOR cursor);                     // returns the previous one
 HCURSOR W32CurrentCursor();                            // the pointer last set
+// Size and hotspot of a pointer (0 x 0 for a system shape); false for no pointer of ours.
+bool W32CursorInfo(HCURSOR cursor, int& width, int& height, int& hotX, int& hotY);
+const uint8_t* W32CursorPixels(HCURSOR cursor);        // a file pointer's R, G, B, A rows, else nullptr
 HICON LoadIconA(HINSTANCE instance, const char* name); // "VEXALON_ICON": the program's icon
+const uint8_t* W32IconPixels(HICON icon);              // 32 x 32 R, G, B, A of a loaded icon
 enum : int { GCL_HICON = -14 };
 uintptr_t SetClassLongA(HWND window, int index, uintptr_t value);
 enum : int { SW_MINIMIZE = 6, SW_RESTORE = 9 };
@@ -84,6 +100,9 @@ HDC GetDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 enum : int { BITSPIXEL = 12 };
 int GetDeviceCaps(HDC dc, int index);
+// The Windows directory in Windows form: the real directory named by the environment
+// variable VEXALON_WINDIR, else /usr/share/vexalon/windows ("C:\usr\share\vexalon\windows").
+// Returns the length, or the size needed (terminating zero included) when it does not fit.
 UINT GetWindowsDirectoryA(char* buffer, UINT size);
 
 // ---- clipboard ----
@@ -117,6 +136,7 @@ enum : DWORD { FILE_ATTRIBUTE_READONLY = 1, FILE_ATTRIBUTE_HIDDEN = 2, FILE_ATTR
                FILE_ATTRIBUTE_ARCHIVE = 0x20, FILE_ATTRIBUTE_NORMAL = 0x80 };
 #define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
 #define INVALID_SET_FILE_POINTER ((DWORD)-1)
+#define INVALID_FILE_SIZE ((DWORD)-1)
 enum : DWORD { FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2 };
 enum : DWORD { MOVEFILE_REPLACE_EXISTING = 1 };
 HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security,
@@ -145,5 +165,8 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
 
 // ---- processes ----
-// Starts a program (Windows path) with a command line and waits until it ends.
+// Starts a program (Windows path) with a command line and waits until it ends. The
+// program is argument 0; the command line is split into the following arguments by the
+// Windows rules (blanks, double quotes, backslashes before quotes); no shell sees it.
+// A program ended by a signal gives 128 + the signal number.
 BOOL W32RunAndWait(const char* program, const char* commandLine, DWORD* exitCode);

@@ -1,0 +1,259 @@
+// The key=value store.
+#include "gui/ini.h"
+
+#include <string>
+#include "win32/win32.h"
+
+IniStore IniData;
+
+namespace {
+
+bool KeysMatch(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 32);
+        if (y >= 'a' && y <= 'z') y = char(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void EmptyStore() {
+    IniData.count = 0;
+    IniData.fileName.Set("");
+    IniData.incomplete = false;
+}
+
+// One line of the file becomes one entry, split at its first "=".
+void AddLine(std::string_view line) {
+    if (IniData.count >= IniMaxEntries) {
+        IniData.incomplete = true;
+        return;
+    }
+    IniEntry& e = IniData.entries[IniData.count++];
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        e.key.Set(line);
+        e.value.Set("");
+    } else {
+        e.key.Set(line.substr(0, eq));
+        e.value.Set(line.substr(eq + 1));
+    }
+}
+
+bool WriteAll(HANDLE file, const std::string& text) {
+    DWORD done = 0;
+    if (text.empty()) return true;
+    if (!WriteFile(file, text.data(), DWORD(text.size()), &done, nullptr)) return false;
+    return done == text.size();
+}
+
+}  // namespace
+
+bool IniTextToInteger(std::string_view text, int32_t& result) {
+    result = 0;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size()) return false;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return false;
+        value = value * base + digit;
+        // Hexadecimal fills all 32 bits (as $FFFFFFFF is -1); decimal stays in range.
+        if (value > (base == 16 ? int64_t(0xFFFFFFFF) : int64_t(0x80000000))) return false;
+    }
+    if (base == 16) value = int32_t(uint32_t(value));
+    if (negative) value = -value;
+    if (value > INT32_MAX || value < INT32_MIN) return false;
+    result = int32_t(value);
+    return true;
+}
+
+void IniSplitTriple(std::string_view text, std::string_view& a, std::string_view& b, std::string_view& c) {
+    // Each missing comma leaves its part empty and hands the rest to the next one.
+    auto take = [&text]() {
+        size_t p = text.find(',');
+        if (p == std::string_view::npos) return std::string_view();
+        std::string_view part = text.substr(0, p);
+        text.remove_prefix(p + 1);
+        return part;
+    };
+    a = take();
+    b = take();
+    c = text;
+}
+
+bool LoadIniFile(std::string_view fileName) {
+    EmptyStore();
+    std::string name(fileName);
+    HANDLE file = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+
+    std::string line;
+    bool lineOpen = false;     // characters (or nothing yet) of a line that has not ended
+    bool afterCR = false;      // a CR ended the last line; a following LF belongs to it
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        for (DWORD i = 0; i < got; ++i) {
+            char ch = buffer[i];
+            if (ch == '\n' && afterCR) {
+                afterCR = false;
+                continue;
+            }
+            afterCR = false;
+            if (ch == '\r' || ch == '\n') {
+                AddLine(line);
+                line.clear();
+                lineOpen = false;
+                afterCR = ch == '\r';
+                continue;
+            }
+            lineOpen = true;
+            if (line.size() < size_t(IniLineLength)) line.push_back(ch);
+        }
+    }
+    CloseHandle(file);
+    if (!ok) {
+        IniData.incomplete = true;
+        return false;
+    }
+    if (lineOpen) AddLine(line);
+    IniData.fileName.Set(fileName);
+    return true;
+}
+
+void ClearIniFile() { EmptyStore(); }
+
+bool SaveIniFile() {
+    // The file is written beside the old one and renamed over it only when every
+    // write succeeded, so a failed save never leaves a cut or empty file.
+    DWORD lastError = GetLastError();
+    bool ok = !IniData.incomplete && IniData.fileName.Length() > 0;
+    std::string target = IniData.fileName.Str();
+    std::string temp = target + ".$$$";
+    if (ok) {
+        HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            ok = false;
+        } else {
+            std::string text;
+            for (int i = 0; i < IniData.count; ++i) {
+                const IniEntry& e = IniData.entries[i];
+                text.append(e.key.View());
+                if (e.key.Length() > 0 && e.key.At(1) != '[') {
+                    text.push_back('=');
+                    text.append(e.value.View());
+                }
+                text.append("\r\n");
+            }
+            ok = WriteAll(file, text);
+            if (!FlushFileBuffers(file)) ok = false;
+            if (!CloseHandle(file)) ok = false;
+            if (ok) ok = MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+            if (!ok) DeleteFileA(temp.c_str());
+        }
+    }
+    EmptyStore();
+    // A save that worked leaves no error code behind (creating over an existing
+    // temp file may note one).
+    if (ok) SetLastError(lastError);
+    return ok;
+}
+
+ShortString GetIniString(std::string_view key) {
+    ShortString result;
+    for (int i = 0; i < IniData.count; ++i) {
+        if (KeysMatch(IniData.entries[i].key.View(), key)) {
+            result.Set(IniData.entries[i].value.View());
+            break;
+        }
+    }
+    return result;
+}
+
+void SetIniString(std::string_view key, std::string_view value) {
+    bool found = false;
+    for (int i = 0; i < IniData.count; ++i) {
+        if (KeysMatch(IniData.entries[i].key.View(), key)) {
+            IniData.entries[i].value.Set(value);
+            found = true;
+        }
+    }
+    if (found) return;
+    if (IniData.count >= IniMaxEntries) {
+        IniData.incomplete = true;   // the key cannot be kept; saving must not pretend it was
+        return;
+    }
+    IniEntry& e = IniData.entries[IniData.count++];
+    e.key.Set(key);
+    e.value.Set(value);
+}
+
+int16_t GetIniInteger(std::string_view key) {
+    int32_t value;
+    if (!IniTextToInteger(GetIniString(key).View(), value)) return 0;
+    return int16_t(uint16_t(uint32_t(value)));
+}
+
+bool GetIniBoolean(std::string_view key) {
+    ShortString v = GetIniString(key);
+    return KeysMatch(v.View(), "YES") || KeysMatch(v.View(), "TRUE") || KeysMatch(v.View(), "ON");
+}
+
+namespace {
+uint32_t UnsignedPart(std::string_view text) {
+    int32_t value;
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < text.size() && text[i] == '-') return 0;
+    if (!IniTextToInteger(text, value)) return 0;
+    return uint32_t(value);
+}
+}  // namespace
+
+void GetIniColor(std::string_view key, uint8_t& red, uint8_t& green, uint8_t& blue) {
+    ShortString v = GetIniString(key);
+    std::string_view a, b, c;
+    IniSplitTriple(v.View(), a, b, c);
+    red = uint8_t(UnsignedPart(a));
+    green = uint8_t(UnsignedPart(b));
+    blue = uint8_t(UnsignedPart(c));
+}
+
+void GetIniTriple(std::string_view key, int16_t& a, int16_t& b, int16_t& c) {
+    ShortString v = GetIniString(key);
+    std::string_view pa, pb, pc;
+    IniSplitTriple(v.View(), pa, pb, pc);
+    int32_t x;
+    a = IniTextToInteger(pa, x) ? int16_t(uint16_t(uint32_t(x))) : 0;
+    b = IniTextToInteger(pb, x) ? int16_t(uint16_t(uint32_t(x))) : 0;
+    c = IniTextToInteger(pc, x) ? int16_t(uint16_t(uint32_t(x))) : 0;
+}

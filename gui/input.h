@@ -1,0 +1,39 @@
+// Pointer, keys and ticks. Nothing queues events: every query that depends on
+// the user polls the gateway first, so waiting pointer events reach
+// MouseEventHandler before the stored state is read.
+#pragma once
+#include <cstdint>
+#include "gui/display.h"
+
+constexpr uint16_t LeftButton = 1;    // button masks of MouseButtons
+constexpr uint16_t RightButton = 2;
+
+// ---- pointer state (written by MouseEventHandler and SetMousePos) ----
+extern int32_t MouseX, MouseY;        // screen pixels, inside the range
+extern int32_t MouseButtons;          // flags of the latest pointer event; may be cleared to forget a press
+extern int32_t MouseRangeX1, MouseRangeY1, MouseRangeX2, MouseRangeY2; // inclusive pointer range
+extern int32_t LastClickTick;         // tick of the last true MouseClicked, 0 at start
+extern Sprite* CurrentPointerSprite;  // the picture of the current pointer, none until start-up makes it
+extern int32_t PointerHotspotX, PointerHotspotY; // pixel of that picture at the pointer position
+
+// ---- pointer ----
+void MouseEventHandler(int32_t unused, int32_t x, int32_t y, int32_t flags); // the gateway's pointer handler
+void GetMousePos(int32_t& x, int32_t& y);   // the stored position; does not poll
+bool MouseButtonDown(uint16_t mask);        // polls; a button of mask is held
+bool MouseClicked(uint16_t mask);           // polls; held, and 4 ticks since the last true answer
+void SetMouseRange(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // the range events are clamped to
+void SetMousePos(int32_t x, int32_t y);     // moves the pointer and stores the position
+bool MouseInRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // stored position in the rectangle
+
+// ---- keyboard ----
+uint8_t KeyPressed();                       // polls; non-zero while a key waits
+uint8_t ReadKey();                          // next key; 0 for an extended key, its scan code next
+bool CtrlKeyDown();                         // polls, then the modifier bits
+bool AltKeyDown();
+bool LeftShiftDown();
+bool RightShiftDown();
+bool ShiftKeyDown();                        // either Shift
+
+// ---- time ----
+int32_t GetTicks();                         // 55-ms ticks since system start
+void WaitMs(int32_t milliseconds);          // until more than milliseconds div 55 ticks passed; no polling

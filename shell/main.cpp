@@ -1,0 +1,29 @@
+// vexalon: the modules start in their fixed order, then the program body runs.
+#include "gui/memblock.h"
+#include "gui/strip.h"
+#include "gui/window.h"
+#include "gui/winsvc.h"
+#include "shell/startup.h"
+#include "win32/win32.h"
+
+int main(int argc, char** argv) {
+    (void)argv;
+    CommandLineArguments = argc - 1;
+    // Module start, in order: run-time library; Windows glue; utility module
+    // (nothing to set); display layer; mouse; GUI toolkit (ProgramDirectory here;
+    // the window table and the empty IdleHook with the window manager);
+    // processor detection; memory engine; application; then plug-in host, image core,
+    // tool windows and dialogs, editing dialogs, effect dialogs, script
+    // interpreter, help viewer, printing, menus and text tool with their Parts.
+    InitWindowsServices();
+    InitWindowManager();
+    InitStatusStrip();
+    InitProgramDirectory();
+    DetectProcessor();
+    InitApplicationState();
+    // The start-up probes (an optional pointer file, say) leave no error code
+    // for the exit procedure to report.
+    SetLastError(0);
+    MainProgram();
+    return 0;
+}

@@ -1,0 +1,416 @@
+// The program body: module start values, the start-up sequence with the
+// display bring-up, the exit sequence, fatal errors and the exit procedure.
+#include "shell/startup.h"
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include "gui/display.h"
+#include "gui/font.h"
+#include "gui/ini.h"
+#include "gui/input.h"
+#include "gui/memblock.h"
+#include "gui/sprite.h"
+#include "gui/strip.h"
+#include "gui/util.h"
+#include "gui/vg.h"
+#include "gui/widget.h"
+#include "gui/window.h"
+#include "gui/winsvc.h"
+#include "shell/config.h"
+#include "win32/win32.h"
+
+PStr<10> BuildDate;
+PStr<10> BuildTime;
+int32_t VideoSpeed = 0;
+void (*RenderHook)() = nullptr;
+uint8_t Exiting = 0;
+ShortString DisplayDriverName;
+ShortString ProgramDirectory;
+int CommandLineArguments = 0;
+uint16_t RunErrorCode = 0;
+uintptr_t RunErrorAddress = 0;
+
+namespace {
+
+bool g_exitProcedureInstalled = false;
+bool g_exitProcedureRan = false;
+volatile sig_atomic_t g_reporting = 0;   // the exit procedure or a fault report is running
+
+// ---- text building that is safe inside a signal handler (no allocation) ----
+
+struct FixedText {
+    char text[1024];
+    size_t length = 0;
+    void Add(const char* s) {
+        while (*s && length + 1 < sizeof text) text[length++] = *s++;
+        text[length] = 0;
+    }
+    void AddDecimal(uint32_t v) {
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        char out[12];
+        for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+        out[n] = 0;
+        Add(out);
+    }
+    // Eight hexadecimal digits as the message has always shown them; an address
+    // beyond 32 bits is shown whole rather than cut.
+    void AddAddress(uintptr_t v) {
+        static const char hex[] = "0123456789ABCDEF";
+        int digits = (uint64_t(v) >> 32) != 0 ? 16 : 8;
+        char out[17];
+        for (int i = 0; i < digits; ++i) out[i] = hex[(uint64_t(v) >> (4 * (digits - 1 - i))) & 15];
+        out[digits] = 0;
+        Add(out);
+    }
+};
+
+void FormatRuntimeError(FixedText& t, uint16_t code, uintptr_t address) {
+    switch (code) {
+    case 200: t.Add("Division by zero."); break;
+    case 203: t.Add("Not enough main memory for this program."); break;
+    case 204: t.Add("Error while operating with memory."); break;
+    case 216:
+        t.Add("Segmentation fault at ");
+        t.AddAddress(address);
+        t.Add("h");
+        break;
+    default:
+        t.Add("System error No.");
+        t.AddDecimal(code);
+        t.Add(" at address ");
+        t.AddAddress(address);
+        t.Add("h");
+        break;
+    }
+}
+
+// The error box's text on the standard error and a line of the log, by
+// async-signal-safe calls only.
+void WritePlainReport(const FixedText& t) {
+    const char caption[] = "Error: ";
+    ssize_t ignored = write(2, caption, sizeof caption - 1);
+    ignored = write(2, t.text, t.length);
+    ignored = write(2, "\n", 1);
+    int log = open("$debug.log", O_WRONLY | O_APPEND | O_CREAT, 0644);
+    if (log >= 0) {
+        ignored = write(log, t.text, t.length);
+        ignored = write(log, "\r\n", 2);
+        close(log);
+    }
+    (void)ignored;
+}
+
+// A fault the program cannot go on from. Only async-signal-safe calls here:
+// the text is built by hand, shown on the standard error (where the error box
+// goes when no display can show it) and appended to the log with write(2).
+extern "C" void FaultHandler(int sig, siginfo_t* info, void*) {
+    if (g_reporting) _exit(sig == SIGFPE ? 200 : 216);
+    g_reporting = 1;
+    uint16_t code = sig == SIGFPE ? 200 : 216;
+    FixedText t;
+    FormatRuntimeError(t, code, info ? uintptr_t(info->si_addr) : 0);
+    DWORD systemError = GetLastError();
+    if (systemError != 0) {
+        // The system's text cannot be fetched safely here; its code stands in.
+        t.Add("\r\nWindows: error ");
+        t.AddDecimal(systemError);
+    }
+    WritePlainReport(t);
+    _exit(code);
+}
+
+// The exit procedure for an exit that bypassed EndProgram: the program's
+// static objects may already be gone, so the report only goes to the
+// standard error and the log, by plain system calls.
+void LateExitProcedure() {
+    if (!g_exitProcedureInstalled || g_exitProcedureRan) return;
+    g_exitProcedureRan = true;
+    DWORD systemError = GetLastError();
+    if (RunErrorCode == 0 && RunErrorAddress == 0 && systemError == 0) return;
+    FixedText t;
+    FormatRuntimeError(t, RunErrorCode, RunErrorAddress);
+    if (systemError != 0) {
+        t.Add("\r\nWindows: error ");
+        t.AddDecimal(systemError);
+    }
+    WritePlainReport(t);
+}
+
+void NewHandler() { RunError(203); }
+
+alignas(16) char g_signalStack[1 << 16];
+
+void TestFault();
+
+}  // namespace
+
+// ---------------------------------------------------------------- run-time errors
+
+std::string RuntimeErrorText(uint16_t code, uintptr_t address, uint32_t systemError) {
+    FixedText t;
+    FormatRuntimeError(t, code, address);
+    std::string text(t.text, t.length);
+    if (systemError != 0) {
+        std::string system = W32ErrorText(systemError);
+        if (system.size() > 255) system.resize(255);
+        text += "\r\nWindows: " + system;
+    }
+    return text;
+}
+
+void RunError(int code) {
+    RunErrorCode = uint16_t(code);
+    RunErrorAddress = uintptr_t(__builtin_return_address(0));
+    if (g_reporting) _exit(code & 255);
+    EndProgram(code & 255);
+}
+
+void EndProgram(int exitCode) {
+    // The exit procedure runs here, while every module still stands; a plain
+    // exit handler would run after the static objects it needs are destroyed.
+    if (g_exitProcedureInstalled && !g_exitProcedureRan) {
+        g_exitProcedureRan = true;
+        ReportRuntimeError();
+    }
+    std::exit(exitCode);
+}
+
+void ReportRuntimeError() {
+    if (g_reporting) return;
+    DWORD systemError = GetLastError();
+    if (RunErrorCode == 0 && RunErrorAddress == 0 && systemError == 0) return;
+    g_reporting = 1;
+    std::string text = RuntimeErrorText(RunErrorCode, RunErrorAddress, systemError);
+    RunErrorAddress = 0;
+    FreeAllBlocks();
+    CloseDisplay();
+    ShowErrorBox(text);
+    WriteDebugLog(text);
+    g_reporting = 0;
+}
+
+void InstallExitProcedure() {
+    if (!g_exitProcedureInstalled) {
+        g_exitProcedureInstalled = true;
+        std::atexit(LateExitProcedure);
+    }
+    std::set_new_handler(NewHandler);
+    MemoryErrorHandler = RunError;
+    stack_t stack{};
+    stack.ss_sp = g_signalStack;
+    stack.ss_size = sizeof g_signalStack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action{};
+    action.sa_sigaction = FaultHandler;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGFPE, &action, nullptr);
+    sigaction(SIGSEGV, &action, nullptr);
+    sigaction(SIGBUS, &action, nullptr);
+}
+
+void FatalError(std::string_view text) {
+    ShortString t(text);
+    CloseDisplay();
+    ShowErrorBox(t.View());
+    WriteDebugLog(t.View());
+    EndProgram(1);
+}
+
+// ---------------------------------------------------------------- start values
+
+void InitProgramDirectory() {
+    std::string dir = W32ProgramDirectory();
+    if (dir.empty() || dir.back() != '\\') dir.push_back('\\');
+    ProgramDirectory.Set(dir);
+}
+
+void InitApplicationState() {
+    Exiting = 0;
+    RenderHook = nullptr;
+    // The other start values of the application module come with the Parts
+    // that own them: the clock minute 60, no tool, message or text-viewer
+    // window open, ActiveImage, ActiveLayer, CurrentTool, the Tool options page
+    // and ActiveBrushFX 0, ImageStateChanged and the message queue empty, the
+    // settings and Quick Zoom pages 1, the grid settings, the gradient type 2,
+    // the percentage slider 100, no busy marker, no synchronous preview, no
+    // image waiting for its redraw after a popup.
+}
+
+bool IsDisplayPresent() { return VgDisplayAvailable(); }
+bool MousePresent() { return VgHasPointer(); }
+
+// ---------------------------------------------------------------- configuration and bring-up
+
+void LoadConfiguration() {
+    if (CommandLineArguments > 0) FatalError("For now command line is not supported.");
+    if (!LoadIniFile(ProgramDirectory.Str() + "VEXAL.INI")) FatalError("Error loading configuration from VEXAL.INI");
+    ReadConfigurationKeys();
+
+    // 1. Resolution.
+    if (!(XResolution == -1 && YResolution == -1) && (XResolution < 320 || YResolution < 200))
+        FatalError("I will need higher resolution to work with.");
+    // 2..4. Display and pointing device.
+    if (!IsDisplayPresent()) FatalError("Your videocard probably does not support VESA standard.");
+    DisplayDriverName = "Windows native driver";
+    if (!MousePresent()) FatalError("This program requires mouse.");
+    // 5. Font; pointer speeds and refresh rate are kept only.
+    SelectFont(1);
+    ReadPointerAndRefreshKeys();
+    // 6. The mode.
+    if (!SetVideoMode(XResolution, YResolution, BitsPerPixel, FullScreen))
+        FatalError("Error while initializing selected video mode. Please edit VEXAL.INI file.");
+    // 7.
+    SetMainWindowIcon();
+    SetMainWindowTitle("Orvenstad Vexalon");
+    // 8. Colour conversion for the whole run.
+    if (RealTimeDithering) {
+        ActiveMakeColor = MakeDitheredColor;
+        ActiveRgbRunToScreen = RgbRunToScreenDithered;
+    } else {
+        ActiveMakeColor = MakeColor;
+        ActiveRgbRunToScreen = RgbRunToScreen;
+    }
+    // 9. The ten pointer pictures.
+    LoadPointerPictures();
+    // 10. Frame buffer, a black screen; LoadPaletteFile comes with the palettes.
+    MapFrameBuffer();
+    ClearScreen(0);
+    FlushScreen();
+    // 11. The arrow pictures the pointer; the desktop is 0, 19, ScreenMaxX, ScreenMaxY - 17.
+    CurrentPointerSprite = ArrowPointer;
+    PointerHotspotX = 0;
+    PointerHotspotY = 0;
+    SetDesktopArea();
+    // 12. Pointer events, over the whole screen.
+    VgSetPointerHandler(MouseEventHandler);
+    SetMouseRange(0, 0, ScreenMaxX, ScreenMaxY);
+    // 13. The current colours; ForegroundColor and BackgroundColor are set
+    //     from them when the colour module exists.
+    ReadColorKeys();
+    // 14. Skin colour defaults, until a skin is applied.
+    BackgroundColor = MakeColor(63, 63, 63);
+    DesktopColor = MakeColor(191, 191, 191);
+    Window_Color = Button_Color = Menu_Color = DesktopColor;
+    TextColor = MakeColor(0, 0, 63);
+    Window_TextColor = Button_TextColor = Menu_TextColor = TextColor;
+    // 15.
+    ReadImageMoveValue();
+    // 16. Shading amounts by depth (80, 40, 20 at 8 bits, else 60, 30, 15).
+    SetBevelAmounts(ScreenBitsPerPixel);
+    // 17. The desktop colour, the menu-bar picture and the menu bar.
+    ClearScreen(BackgroundColor);
+    LoadBuiltInSprite(MenuBarPictureData, MenuBarPicture);
+    LoadStripPictures();
+    DrawMenuBar();
+    // 18. The store is empty while the editor runs.
+    ClearIniFile();
+    // 19. A heap that cannot supply the test amount ends the program (203).
+    InitMemoryEngine(MaxMemoryUse);
+    // 20. The built-in pictures; the skin textures wait for ApplySkin. (The
+    //     icons of windows, tools and menus come with the Parts that draw them.)
+    LoadBuiltInSprites();
+    BackgroundTexture = Window_Texture = Button_Texture = Menu_Texture = nullptr;
+}
+
+// ---------------------------------------------------------------- start-up and exit
+
+void MeasureVideoSpeed() {
+    SetStatusText("Initializing...");
+    int32_t t0 = GetTicks();
+    int32_t count = 0;
+    do {
+        FlushScreen();
+        ++count;
+    } while (GetTicks() - t0 <= 46);
+    VideoSpeed = int32_t(std::nearbyint(count / 2.5));
+    ResetStatusText();
+}
+
+void ExitSequence() {
+    Exiting = 1;
+    // Errors that start-up and the session's own probes left behind (an absent
+    // optional file, the end of a directory listing) are not the exit's concern;
+    // an error while the exit saves the settings is still reported.
+    SetLastError(0);
+    // CloseAllImages: with the image core.
+    SaveConfiguration();
+    CloseDisplay();
+    FreeAllBlocks();
+    EndProgram(0);
+}
+
+namespace {
+
+// Until the main poll loop exists: poll input, handle Alt+X, and give the
+// processor back between passes.
+[[noreturn]] void RunMinimalLoop() {
+    for (;;) {
+        if (KeyPressed()) {
+            if (ReadKey() == 0 && ReadKey() == 45) ExitSequence();
+            continue;
+        }
+        Sleep(1);
+    }
+}
+
+// A hidden way for the tests to raise the faults that the exit procedure
+// reports: VEXALON_TEST_FAULT=200 divides by zero, 216 touches a bad address.
+__attribute__((no_sanitize("address", "undefined"), noinline)) void TestFault() {
+    const char* fault = std::getenv("VEXALON_TEST_FAULT");
+    if (!fault) return;
+    if (std::strcmp(fault, "200") == 0) {
+        volatile int zero = 0, seven = 7;
+        volatile int result = seven / zero;
+        (void)result;
+    } else if (std::strcmp(fault, "216") == 0) {
+        volatile uintptr_t address = 16;
+        *reinterpret_cast<volatile int*>(uintptr_t(address)) = 1;
+    }
+}
+
+}  // namespace
+
+void MainProgram() {
+    // 1.
+    InstallExitProcedure();
+    // 2. The ImageSlots address for the plug-in record: with the image core.
+    // 3.
+    BuildDate = "1999/09/16";
+    BuildTime = "09:28:05";
+    // 4. LastDesktopClick := (0, 0): with the main poll loop.
+    // 5.
+    LoadConfiguration();
+    TestFault();
+    // 6. LayoutMenuBar comes with the menu bar.
+    RedrawScreen();
+    // 7.
+    MeasureVideoSpeed();
+    // 8. LoadBrushes, LoadGradients, LoadPatterns, LoadFontNames: with the resource loaders.
+    // 9. BuildColorTables: with the compositor.
+    // 10.
+    ListSkins();
+    // 11. ScanPlugins: with the plug-in host.
+    // 12.
+    ApplySkin();
+    // 13. Tool windows by their saved visibility (Brushes, colour, Gradients,
+    //     Layer, Animation, Tool options, colour picker), the Tools window
+    //     always, Quick Zoom, then the tip of the day: with the tool windows.
+    // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
+    //     compositor and the effect host.
+    // 15. The arrow.
+    SetPointerShape(1);
+    // 16. The main poll loop takes over here once it exists.
+    RunMinimalLoop();
+}

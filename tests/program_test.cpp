@@ -1,0 +1,168 @@
+// Whole-program runs of the built editor on the memory backend, each in its
+// own copy of the program folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::string> LogLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!line.empty()) lines.push_back(line);
+            line.clear();
+        } else {
+            line.push_back(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+class Program : public ::testing::Test {
+protected:
+    std::string dir;
+    std::string defaultIni;
+
+    void SetUp() override {
+        char templ[] = "/tmp/vxprog-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        std::string cmd = "cp -r '" VX_BIN_DIR "/.' '" + dir + "/'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::remove((dir + "/$debug.log").c_str());
+        defaultIni = ReadText(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI");
+        WriteIni(defaultIni);
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void WriteIni(const std::string& text) const { std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << text; }
+    // The default configuration with some keys given other values.
+    std::string IniWith(const std::vector<std::pair<std::string, std::string>>& keys) const {
+        std::string text = defaultIni;
+        for (auto& [key, value] : keys) {
+            size_t at = text.find("\n" + key + "=");
+            EXPECT_NE(at, std::string::npos) << key;
+            size_t end = text.find('\r', at + 1);
+            text.replace(at + 1, end - at - 1, key + "=" + value);
+        }
+        return text;
+    }
+    // Runs the editor with an event script; returns its exit code.
+    int Run(const std::string& script, const std::string& env = "", const std::string& args = "") const {
+        std::ofstream(dir + "/script.txt") << script;
+        std::string cmd = "cd '" + dir + "' && env VIDGATE_BACKEND=memory VIDGATE_SCRIPT='" + dir +
+                          "/script.txt' " + env + " timeout 60 ./vexalon " + args + " > out.txt 2>&1";
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Log() const { return ReadText(dir + "/$debug.log"); }
+    std::string Output() const { return ReadText(dir + "/out.txt"); }
+};
+
+}  // namespace
+
+// Start with the shipped configuration, leave with Alt+X: exit code 0, no
+// error reported, the configuration written back with the exit keys.
+TEST_F(Program, StartsAndExitsWithAltX) {
+    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    struct stat st;
+    EXPECT_NE(stat((dir + "/$debug.log").c_str(), &st), 0) << Log();
+    std::string ini = ReadText(dir + "/VEXAL.INI");
+    std::vector<std::string> lines = LogLines(ini);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "[Screen]");
+    EXPECT_NE(ini.find("\r\nActiveTip=2\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("\r\nToolWindow=1,4,24\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("\r\nActiveSkin=Blue\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("\r\nBrushes=BRUSHES\\\r\n"), std::string::npos);   // directories are kept as written
+    EXPECT_NE(ini.find("\r\nBrowserDirectory=IMAGES\r\n"), std::string::npos);
+    EXPECT_EQ(lines.size(), LogLines(defaultIni).size());                  // every key was there already
+}
+
+TEST_F(Program, FatalErrorsAtStartUp) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> keys;
+        std::string env, args, text;
+    };
+    const std::string resolution = "I will need higher resolution to work with.";
+    const Case cases[] = {
+        {"argument", {}, "", "picture.vxl", "For now command line is not supported."},
+        {"narrow", {{"XResolution", "319"}, {"YResolution", "480"}}, "", "", resolution},
+        {"low", {{"XResolution", "640"}, {"YResolution", "199"}}, "", "", resolution},
+        {"one -1", {{"XResolution", "-1"}, {"YResolution", "480"}}, "", "", resolution},
+        {"no display", {}, "VIDGATE_BACKEND=sdl SDL_VIDEODRIVER=vx_none DISPLAY= WAYLAND_DISPLAY=", "",
+         "Your videocard probably does not support VESA standard."},
+        {"mode", {{"FullScreen", "TRUE"}, {"BitsPerPixel", "12"}}, "", "",
+         "Error while initializing selected video mode. Please edit VEXAL.INI file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::remove((dir + "/$debug.log").c_str());
+        WriteIni(IniWith(c.keys));
+        EXPECT_EQ(Run("", c.env, c.args), 1) << Output();
+        std::vector<std::string> log = LogLines(Log());
+        ASSERT_FALSE(log.empty()) << Output();
+        EXPECT_EQ(log.back(), c.text);
+        EXPECT_EQ(log.size(), 1u);
+        EXPECT_EQ(ReadText(dir + "/VEXAL.INI"), IniWith(c.keys));   // a fatal error writes no settings
+    }
+}
+
+// Without VEXAL.INI the fatal text is logged, and the exit procedure then
+// reports the system error that the failed open left behind.
+TEST_F(Program, MissingConfiguration) {
+    std::remove((dir + "/VEXAL.INI").c_str());
+    EXPECT_EQ(Run(""), 1) << Output();
+    std::vector<std::string> log = LogLines(Log());
+    ASSERT_EQ(log.size(), 3u) << Log();
+    EXPECT_EQ(log[0], "Error loading configuration from VEXAL.INI");
+    EXPECT_EQ(log[1], "System error No.0 at address 00000000h");
+    EXPECT_EQ(log[2].rfind("Windows: ", 0), 0u);
+    EXPECT_GT(log[2].size(), 9u);
+}
+
+TEST_F(Program, RuntimeErrorsAreReported) {
+    struct Case { const char* env; std::vector<std::pair<std::string, std::string>> keys; int code; const char* text; };
+    const Case cases[] = {
+        {"VEXALON_TEST_FAULT=200", {}, 200, "Division by zero."},
+        {"VEXALON_TEST_FAULT=216", {}, 216, "Segmentation fault at 00000010h"},
+        // The memory engine refuses a negative memory figure.
+        {"", {{"MaxMemoryUse", "-1"}}, 204, "Error while operating with memory."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::remove((dir + "/$debug.log").c_str());
+        WriteIni(IniWith(c.keys));
+        EXPECT_EQ(Run("", c.env), c.code) << Output();
+        // The report is the log's only entry; a system error left pending by the
+        // bring-up (the memory backend has no window to take an icon) follows it.
+        std::vector<std::string> log = LogLines(Log());
+        ASSERT_FALSE(log.empty()) << Output();
+        EXPECT_EQ(log[0], c.text);
+        if (log.size() > 1) {
+            EXPECT_EQ(log.size(), 2u);
+            EXPECT_EQ(log[1].rfind("Windows: ", 0), 0u) << log[1];
+        }
+        EXPECT_NE(Output().find(c.text), std::string::npos);
+    }
+}
