@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "vidgate/vgmem.h"
+#include "xvfb_kit.h"
 #include "vidgate/vidgate.h"
 
 namespace {
@@ -48,44 +49,8 @@ int32_t Poll() {
     return Ord<VgProc17>(17)();
 }
 
-struct Png {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * w + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-// Any PNG as 8-bit RGB; false when it cannot be read.
-bool ReadPng(const std::string& path, Png& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_read_update_info(png, info);
-    out.w = int(png_get_image_width(png, info));
-    out.h = int(png_get_image_height(png, info));
-    if (png_get_rowbytes(png, info) != size_t(out.w) * 3) longjmp(png_jmpbuf(png), 1);
-    out.rgb.assign(size_t(out.w) * out.h * 3, 0);
-    std::vector<png_bytep> rows(size_t(out.h));
-    for (int y = 0; y < out.h; ++y) rows[size_t(y)] = &out.rgb[size_t(y) * out.w * 3];
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return true;
-}
+using xkit::Png;
+using xkit::ReadPng;
 
 std::string TempDir() {
     char tmpl[] = "/tmp/vidgate_XXXXXX";
@@ -321,59 +286,9 @@ TEST_F(VidgateMemory, BadScriptLinesAreRefused) {
 
 // ---------------- SDL backend under Xvfb ----------------
 
-bool ToolExists(const char* name) {
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-// Runs a shell command, true when it exits 0.
-bool Sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
-
-struct Xvfb {
-    pid_t pid = -1;
-    int display = -1;
-    // Starts a private X server; the server picks a free display number.
-    bool Start() {
-        int fds[2];
-        if (pipe(fds) != 0) return false;
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            close(fds[0]);
-            const int null = open("/dev/null", O_WRONLY);
-            if (null >= 0) {
-                dup2(null, 1);
-                dup2(null, 2);
-            }
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string text;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
-            if (poll(&p, 1, 100) > 0) {
-                char buf[32];
-                const ssize_t n = read(fds[0], buf, sizeof buf);
-                if (n <= 0) break;
-                text.append(buf, size_t(n));
-            }
-        }
-        close(fds[0]);
-        if (text.find('\n') == std::string::npos) return false;
-        display = std::atoi(text.c_str());
-        return true;
-    }
-    ~Xvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+using xkit::Sh;
+using xkit::ToolExists;
+using xkit::Xvfb;
 
 // Runs the tests of one VidgateSdlChild case in a fresh copy of this binary with
 // the given display; the status of that process.

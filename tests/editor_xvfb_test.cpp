@@ -1,0 +1,118 @@
+// The built editor in a real X server: its window caption, the skinned desktop
+// with the menu bar, and Alt+X from the real keyboard ending it cleanly.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct EditorRun {
+    pid_t pid = -1;
+    ~EditorRun() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool Start(const std::string& dir, const std::string& display) {
+        pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("VIDGATE_BACKEND", "sdl", 1);
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            // What the X libraries keep at exit is theirs, not the editor's.
+            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return true;
+    }
+    // The exit status, or -1 when the editor is still running after the wait.
+    int Wait(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return -1;
+    }
+};
+
+TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string display = server.Name();
+    const std::string x = "DISPLAY=" + display + " ";
+
+    char tmpl[] = "/tmp/vxeditor-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+    const std::string ini = dir + "/VEXAL.INI";
+    utimbuf old{946684800, 946684800};  // 2000-01-01, so the rewrite shows
+    ASSERT_EQ(utime(ini.c_str(), &old), 0);
+
+    EditorRun editor;
+    ASSERT_TRUE(editor.Start(dir, display));
+    std::string window;
+    for (int i = 0; i < 300 && window.empty(); ++i) {
+        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
+        if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window.empty()) << "no window captioned \"Orvenstad Vexalon\"";
+
+    // Start-up presents the screen for about 2.6 s before the skin is applied.
+    std::this_thread::sleep_for(4s);
+    const std::string shot = dir + "/start.png";
+    ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + shot));
+    fs::create_directories(VX_BIN_DIR "/../artifacts");
+    fs::copy_file(shot, VX_BIN_DIR "/../artifacts/editor-start.png", fs::copy_options::overwrite_existing);
+    xkit::Png png;
+    ASSERT_TRUE(xkit::ReadPng(shot, png));
+    ASSERT_GT(png.w, 320);
+    ASSERT_GT(png.h, 200);
+    // The desktop carries the skin's texture: many colours, none of them the
+    // black of an empty screen.
+    std::set<uint32_t> desktop;
+    for (int y = 40; y < png.h - 40; y += 7)
+        for (int x2 = 10; x2 < png.w - 10; x2 += 7) desktop.insert(png.At(x2, y));
+    EXPECT_GT(desktop.size(), 8u);
+    EXPECT_EQ(desktop.count(0), 0u);
+    // The menu-bar row differs from the desktop below it.
+    int differ = 0;
+    for (int x2 = 0; x2 < png.w; x2 += 4) differ += png.At(x2, 9) != png.At(x2, 60);
+    EXPECT_GT(differ, png.w / 8);
+
+    ASSERT_TRUE(xkit::Sh(x + "xdotool windowfocus --sync " + window + " key --window " + window + " alt+x"));
+    const int status = editor.Wait(15s);
+    EXPECT_EQ(status, 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
+    struct stat st{};
+    ASSERT_EQ(stat(ini.c_str(), &st), 0);
+    EXPECT_GT(st.st_mtime, old.modtime) << "VEXAL.INI was not written back";
+    fs::remove_all(dir);
+}
+
+}  // namespace
