@@ -14,7 +14,7 @@ bool HardwareFramebuffer = false;
 bool FullScreen = false;
 ShortString Brushes, Gradients, Images, Patterns, Plugins, Scripts, Fonts, Skins;
 ShortString ActiveSkin;
-bool ReadFontNames = false, MenuShadows = false, MenuAnimation = false, RealTimeDithering = false,
+bool ReadFontNames = false, MenuShadows = true, MenuAnimation = true, RealTimeDithering = false,
      SmoothMovement = false;
 ShortString ScreenSaver;
 int32_t ScreenSaverMin = 0;
