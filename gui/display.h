@@ -33,8 +33,9 @@ extern int32_t* RowOffsetTable;       // byte offsets of rows in FrameBuffer: Ro
 extern int32_t FrameBufferSize;
 extern ClipRectangle ClipRect;
 // 1-based; entry 0 is unused. A PushClip on a full stack keeps the index at
-// ClipStackDepth and overwrites the top entry, so the innermost clip is always
-// right and only the outermost saved levels are lost.
+// ClipStackDepth and overwrites the top entry: the pop that pairs with it comes
+// back right, the one level saved there before is lost (the pops below it each
+// restore the level under their own), and the outermost clip always returns.
 extern ClipRectangle ClipStack[ClipStackDepth + 1];
 extern int16_t ClipStackIndex;
 extern int32_t DitherX, DitherY;

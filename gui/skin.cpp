@@ -3,11 +3,9 @@
 #include "gui/ini.h"
 #include "gui/sprite.h"
 #include "shell/config.h"
-#include "win32/win32.h"
-#if __has_include("gui/window.h")
+#include "gui/strip.h"
 #include "gui/window.h"
-#define VX_HAVE_WINDOWS 1
-#endif
+#include "win32/win32.h"
 
 // Until a skin is applied the painters use these; the configuration loader
 // sets the remaining colours before the first drawing.
@@ -49,6 +47,9 @@ bool NameAfter(const ShortString& a, const ShortString& b) {
     return x.compare(y) > 0;
 }
 
+// The strips and the desktop exist only while a display is open.
+bool DisplayOpen() { return ScreenWidth != 0 && ScreenFillRectClipped != nullptr; }
+
 uint32_t ReadScreenColor(std::string_view key) {
     int16_t r, g, b;
     GetIniTriple(key, r, g, b);
@@ -78,8 +79,8 @@ Sprite* LoadTexture(const std::string& path) {
 }  // namespace
 
 void ListSkins() {
-    // (The status line shows "Skins..." here while the list is read, and is
-    // restored afterwards, once the status strip exists.)
+    const ShortString before = StatusText;
+    if (DisplayOpen()) SetStatusText("Skins...");
     SkinCount = 0;
     std::string pattern = SkinsDirectory() + "*.*";
     WIN32_FIND_DATAA data;
@@ -97,6 +98,7 @@ void ListSkins() {
     for (int32_t pass = SkinCount; pass > 1; --pass)
         for (int32_t i = 1; i < pass; ++i)
             if (NameAfter(SkinList[i], SkinList[i + 1])) std::swap(SkinList[i], SkinList[i + 1]);
+    if (DisplayOpen()) SetStatusText(before.View());
 }
 
 void FreeSkinTextures() {
@@ -162,8 +164,7 @@ void ApplySkin() {
     ReadLowBytes("Help_BackgroundColor2", Help_BackgroundColor2);
     ClearIniFile();
 
-    // (The menu-bar strip is redrawn here once it exists.)
-#ifdef VX_HAVE_WINDOWS
+    if (!DisplayOpen()) return;
+    DrawMenuBar();
     RedrawScreen();
-#endif
 }

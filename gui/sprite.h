@@ -58,6 +58,11 @@ extern const uint8_t AboutPictureData[];         // palette picture 32 x 32, abo
 extern const uint8_t SettingsPictureData[];      // palette picture 120 x 120, settings dialog
 extern const uint8_t OnlineBannerData[];         // palette picture 314 x 150, on-line window
 extern const uint8_t TipPictureData[];           // palette picture 64 x 68, tip of the day
+extern const uint8_t RadioOffPictureData[], RadioOnPictureData[];   // 10 x 10, option marks
+extern const uint8_t CheckOffPictureData[], CheckOnPictureData[];   // 11 x 11, check boxes
+extern const uint8_t ImageWindowPictureData[];   // 11 x 11, image-window title
+extern const uint8_t AnimationWindowPictureData[]; // 11 x 11, animation-window title
+extern const uint8_t CornerPictureData[];        // 16 x 14, bottom-right corner of the bottom strip
 
 // ---- the converted sprites ----
 extern Sprite *ArrowPointer, *HandPointer, *CrossPointer, *ZoomInPointer, *ZoomOutPointer,

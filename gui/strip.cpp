@@ -30,7 +30,7 @@ uint16_t LastPercent = 65535;
 
 const std::string_view MenuBarTitles =
     "F\x05ile   E\x05" "dit   I\x05mage   L\x05" "ayer   Effec\x05ts   S\x05" "elect   Set\x05tings   "
-    "W\x05indow   H\x05" "elp ";
+    "W\x05indow   H\x05" "elp   ";
 
 namespace {
 
@@ -40,52 +40,6 @@ void ReadLocalClock(int& hour, int& minute) {
     hour = t.wHour;
     minute = t.wMinute;
 }
-
-// The corner picture, one character a pixel, made into a built-in picture
-// (2-2-2 colour levels, index 4 transparent) when the program is compiled.
-constexpr uint8_t LevelCode(char c) {
-    switch (c) {
-        case '.': return 0x04;
-        case 'K': return 0x00;
-        case 'W': return 0x3F;
-        case 'o': return 0x15;
-        case 'b': return 0x30;
-        default: throw "unknown picture character";   // stops the compilation
-    }
-}
-
-template <int W, int H>
-struct TextPicture {
-    uint8_t data[12 + W * H];
-    template <size_t L>
-    constexpr explicit TextPicture(const char (&text)[L]) : data{} {
-        static_assert(L == size_t(W * H) + 1, "picture text does not match its size");
-        data[0] = 'X';
-        data[1] = 'I';
-        data[2] = 0x1A;
-        data[3] = uint8_t(W);
-        data[5] = uint8_t(H);
-        data[7] = 8;
-        data[8] = 4;
-        for (size_t i = 0; i < size_t(W * H); ++i) data[12 + i] = LevelCode(text[i]);
-    }
-};
-
-constexpr TextPicture<16, 14> CornerPictureData(
-    "................"
-    ".KKKKKKKKKKKKK.."
-    ".KbbbbbbbbbbbKo."
-    ".KbbbbbbbbWbbKo."
-    ".KKKKKKKKKKKKKo."
-    ".KWWWWWWWWWWWKo."
-    ".KWWWWWWWWWWWKo."
-    ".KWWWWWWWWWWWKo."
-    ".KWWWWWWWWWWWKo."
-    ".KWWKKKKKKWWWKo."
-    ".KWWKKKKKKWWWKo."
-    ".KWWWWWWWWWWWKo."
-    ".KKKKKKKKKKKKKo."
-    "..oooooooooooo..");
 
 int16_t S16(int32_t v) { return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); }
 
@@ -139,7 +93,7 @@ void InitStatusStrip() {
 }
 
 void LoadStripPictures() {
-    if (!CornerPicture) LoadBuiltInSprite(CornerPictureData.data, CornerPicture);
+    if (!CornerPicture) LoadBuiltInSprite(CornerPictureData, CornerPicture);
 }
 
 void FreeStripPictures() { FreeSprite(CornerPicture); }

@@ -113,10 +113,13 @@ void DrawTextLines(int16_t x1, int16_t y1, int16_t x2, int16_t y2, const uint8_t
     for (uint32_t i = 0; i < size; ++i) {
         bool last = i + 1 == size;
         if (bytes[i] != 13 && !last) continue;
-        // A line ends at its carriage return or at the last byte, neither drawn;
-        // a line feed stays as the first character of the next line.
+        // A line ends at its carriage return or at the last byte; a line feed
+        // stays as the first character of the next line. The last byte is drawn
+        // unless it is a line end, so a file without a final line end keeps its
+        // last character.
         if (y >= int32_t(y1) - 15 && y < y2 && y <= INT16_MAX) {
-            uint32_t n = std::min<uint32_t>(i - start, 255);
+            uint32_t end = (last && bytes[i] != 13 && bytes[i] != 10) ? i + 1 : i;
+            uint32_t n = std::min<uint32_t>(end - start, 255);
             DrawString(int16_t(x1 + 5), int16_t(y),
                        std::string_view(reinterpret_cast<const char*>(bytes + start), n), color);
         }

@@ -33,8 +33,12 @@ uint32_t QueryWindowsPlus() { return uint32_t(VgQuery(6)); }
 void SetMainWindowTitle(std::string_view text) { VgSetCaption(Zero(text).c_str()); }
 
 void SetMainWindowIcon() {
+    // A gateway without a window (the memory backend) has nothing to take an
+    // icon; asking anyway would leave an error code for the exit procedure.
+    HWND window = GetVidgateWindow();
+    if (!window) return;
     HICON icon = LoadIconA(nullptr, "VEXALON_ICON");
-    SetClassLongA(GetVidgateWindow(), GCL_HICON, reinterpret_cast<uintptr_t>(icon));
+    SetClassLongA(window, GCL_HICON, reinterpret_cast<uintptr_t>(icon));
 }
 
 void MinimizeGatewayWindow() { ShowWindow(GetVidgateWindow(), SW_MINIMIZE); }

@@ -23,6 +23,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "shell/config.h"
+#include "shell/mainloop.h"
 #include "win32/win32.h"
 
 PStr<10> BuildDate;
@@ -353,18 +354,6 @@ void ExitSequence() {
 
 namespace {
 
-// Until the main poll loop exists: poll input, handle Alt+X, and give the
-// processor back between passes.
-[[noreturn]] void RunMinimalLoop() {
-    for (;;) {
-        if (KeyPressed()) {
-            if (ReadKey() == 0 && ReadKey() == 45) ExitSequence();
-            continue;
-        }
-        Sleep(1);
-    }
-}
-
 // A hidden way for the tests to raise the faults that the exit procedure
 // reports: VEXALON_TEST_FAULT=200 divides by zero, 216 touches a bad address.
 __attribute__((no_sanitize("address", "undefined"), noinline)) void TestFault() {
@@ -411,6 +400,6 @@ void MainProgram() {
     //     compositor and the effect host.
     // 15. The arrow.
     SetPointerShape(1);
-    // 16. The main poll loop takes over here once it exists.
-    RunMinimalLoop();
+    // 16.
+    MainLoop();
 }

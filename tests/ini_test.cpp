@@ -215,3 +215,15 @@ TEST_F(IniFiles, EmptyFileLoadsNoEntries) {
     EXPECT_TRUE(SaveIniFile());
     EXPECT_EQ(Read("e.ini"), "");
 }
+
+// The name as the program spells it finds the file whatever its case, and the
+// save replaces that file instead of putting a second one beside it.
+TEST_F(IniFiles, SaveReplacesTheFileFoundWithoutRegardToCase) {
+    Write("vexal.ini", "A=1\r\n");
+    ASSERT_TRUE(LoadIniFile(Win("VEXAL.INI")));
+    SetIniString("A", "2");
+    ASSERT_TRUE(SaveIniFile());
+    EXPECT_EQ(Read("vexal.ini"), "A=2\r\n");
+    EXPECT_FALSE(Exists("VEXAL.INI"));
+    EXPECT_FALSE(Exists("VEXAL.INI.$$$"));
+}

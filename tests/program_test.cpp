@@ -112,6 +112,7 @@ TEST_F(Program, FatalErrorsAtStartUp) {
         {"one -1", {{"XResolution", "-1"}, {"YResolution", "480"}}, "", "", resolution},
         {"no display", {}, "VIDGATE_BACKEND=sdl SDL_VIDEODRIVER=vx_none DISPLAY= WAYLAND_DISPLAY=", "",
          "Your videocard probably does not support VESA standard."},
+        {"no pointer", {}, "VIDGATE_POINTER=none", "", "This program requires mouse."},
         {"mode", {{"FullScreen", "TRUE"}, {"BitsPerPixel", "12"}}, "", "",
          "Error while initializing selected video mode. Please edit VEXAL.INI file."},
     };
@@ -154,15 +155,11 @@ TEST_F(Program, RuntimeErrorsAreReported) {
         std::remove((dir + "/$debug.log").c_str());
         WriteIni(IniWith(c.keys));
         EXPECT_EQ(Run("", c.env), c.code) << Output();
-        // The report is the log's only entry; a system error left pending by the
-        // bring-up (the memory backend has no window to take an icon) follows it.
+        // The report is the log's only entry: the bring-up leaves no system
+        // error behind that would add a "Windows: " line.
         std::vector<std::string> log = LogLines(Log());
-        ASSERT_FALSE(log.empty()) << Output();
+        ASSERT_EQ(log.size(), 1u) << Log();
         EXPECT_EQ(log[0], c.text);
-        if (log.size() > 1) {
-            EXPECT_EQ(log.size(), 2u);
-            EXPECT_EQ(log[1].rfind("Windows: ", 0), 0u) << log[1];
-        }
         EXPECT_NE(Output().find(c.text), std::string::npos);
     }
 }

@@ -12,6 +12,8 @@
 #include "gui/display.h"
 #include "gui/ini.h"
 #include "gui/sprite.h"
+#include "gui/strip.h"
+#include "gui/window.h"
 #include "shell/config.h"
 #include "tools/picbmp.h"
 #include "win32/win32.h"
@@ -232,4 +234,25 @@ TEST_F(Skin, HostileSkinIniNeverCrashes) {
     EXPECT_EQ(Window_TitleBarColor1[0], 0);
     EXPECT_EQ(Window_TitleBarColor1[2], 9);
     EXPECT_EQ(Window_Color, 0u);   // a missing key reads as black
+}
+
+// Applying a skin repaints the strips in its colours; listing the skins
+// shows its status text and gives the old one back afterwards.
+TEST_F(Skin, ApplyingAndListingRedrawTheStrips) {
+    SetDesktopArea();
+    ClearScreen(0);
+    MakeSkin("Plain", "DesktopColor=10,20,30\nBackgroundColor=40,50,60\nTextColor=0,0,0\n");
+    Use("Plain");
+    ApplySkin();
+    EXPECT_EQ(ScreenGetPixel(2, 10), MakeColor(10, 20, 30));          // the menu bar
+    EXPECT_EQ(ScreenGetPixel(2, 18), 0u);                             // its black bottom row
+    EXPECT_EQ(ScreenGetPixel(30, 30), MakeColor(40, 50, 60));         // the desktop
+
+    ClearScreen(0);
+    StatusText = "Working";
+    ListSkins();
+    EXPECT_EQ(StatusText.Str(), "Working");
+    EXPECT_EQ(ScreenGetPixel(2, ScreenMaxY - 5), MakeColor(10, 20, 30));   // the bottom strip redrawn
+    ASSERT_EQ(SkinCount, 1);
+    EXPECT_EQ(SkinList[1].Str(), "Plain");
 }

@@ -174,7 +174,10 @@ TEST(Sprite, GeneratedPicturesMatchTheirSources) {
         {"RadialGradientPictureData", RadialGradientPictureData},
         {"MessagePictureData", MessagePictureData}, {"AboutPictureData", AboutPictureData},
         {"SettingsPictureData", SettingsPictureData}, {"OnlineBannerData", OnlineBannerData},
-        {"TipPictureData", TipPictureData}};
+        {"TipPictureData", TipPictureData}, {"RadioOffPictureData", RadioOffPictureData},
+        {"RadioOnPictureData", RadioOnPictureData}, {"CheckOffPictureData", CheckOffPictureData},
+        {"CheckOnPictureData", CheckOnPictureData}, {"ImageWindowPictureData", ImageWindowPictureData},
+        {"AnimationWindowPictureData", AnimationWindowPictureData}, {"CornerPictureData", CornerPictureData}};
     const std::map<std::string, std::pair<int, int>> sizes = {
         {"AboutPictureData", {32, 32}}, {"SettingsPictureData", {120, 120}},
         {"OnlineBannerData", {314, 150}}, {"TipPictureData", {64, 68}}};

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/util.h"
+#include "gui/sprite.h"
 #include "vidgate/vgmem.h"
 #include "win32/win32.h"
 
@@ -170,9 +172,19 @@ TEST_F(UtilFiles, DirectoriesEraseAndDebugLog) {
     WriteDebugLog("third");
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     SetLastError(0);
+    EXPECT_EQ(Read("$debug.log"), "first\r\nsecond line\r\nthird\r\n");
+
+    // A log that can be neither appended to nor created: the line goes to the
+    // standard output instead.
+    ASSERT_EQ(mkdir((dir + "/nolog").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/nolog/$debug.log").c_str(), 0755), 0);
+    ASSERT_TRUE(SetCurrentDirectoryA(W32WindowsPath(dir + "/nolog").c_str()));
+    testing::internal::CaptureStdout();
+    WriteDebugLog("nowhere else");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "nowhere else\r\n");
+    SetLastError(0);
     ASSERT_TRUE(SetCurrentDirectoryA(W32WindowsPath(old).c_str()));
     ASSERT_EQ(chdir(old), 0);
-    EXPECT_EQ(Read("$debug.log"), "first\r\nsecond line\r\nthird\r\n");
 }
 
 namespace {
@@ -266,5 +278,26 @@ TEST(Util, DrawTextLinesScrollAndLines) {
     scroll = -7;
     DrawTextLines(10, 10, 150, 100, reinterpret_cast<const uint8_t*>(block.data()), scroll, maximum);
     EXPECT_EQ(scroll, 0);
+
+    // A file without a final line end keeps its last character: "AB" shows as
+    // "AB\r" does.
+    const uint32_t oldText = Window_TextColor;
+    Window_TextColor = WhiteColor;
+    auto draw = [&](const std::string& t) {
+        std::string b(4, '\0');
+        uint32_t sz = uint32_t(t.size() + 4);
+        std::memcpy(b.data(), &sz, 4);
+        b += t;
+        ClearScreen(0);
+        int16_t sc = 0, mx = 0;
+        DrawTextLines(10, 10, 150, 100, reinterpret_cast<const uint8_t*>(b.data()), sc, mx);
+        std::vector<uint32_t> px;
+        for (int y = 10; y <= 40; ++y)
+            for (int x = 10; x <= 60; ++x) px.push_back(ScreenGetPixel(x, y));
+        return px;
+    };
+    EXPECT_EQ(draw("AB"), draw("AB\r"));
+    EXPECT_NE(draw("AB"), draw("A\r"));
+    Window_TextColor = oldText;
     CloseDisplay();
 }

@@ -291,7 +291,9 @@ TEST_F(WinSvc, WindowIconDrivesClipboardAndClock) {
     EXPECT_EQ(GetVidgateWindow(), nullptr);
     EXPECT_EQ(SetClassLongA(nullptr, GCL_HICON, reinterpret_cast<uintptr_t>(icon)), 0u);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
-    SetMainWindowIcon();
+    SetLastError(0);
+    SetMainWindowIcon();                          // no window: nothing to do, no error left
+    EXPECT_EQ(GetLastError(), 0u);
     MinimizeGatewayWindow();
     EXPECT_EQ(GetDesktopDepth(), VgDesktopDepth());
 

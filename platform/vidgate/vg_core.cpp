@@ -355,7 +355,13 @@ bool VgDisplayAvailable() {
     return true;
 }
 
-bool VgHasPointer() { return true; }
+// A desktop always has a pointer as far as SDL can tell; the memory backend can
+// be told to have none (VIDGATE_POINTER=none), for the start-up check.
+bool VgHasPointer() {
+    if (!VgIsMemoryBackend()) return true;
+    const char* pointer = std::getenv("VIDGATE_POINTER");
+    return !(pointer && std::strcmp(pointer, "none") == 0);
+}
 
 void* VgSdlWindow() {
     State& s = S();

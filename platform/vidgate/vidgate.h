@@ -61,7 +61,8 @@ int VgDesktopDepth();
 bool VgIsMemoryBackend();
 // True when the gateway could open a display now (SDL video, or the memory backend).
 bool VgDisplayAvailable();
-// True when the backend has a pointer device.
+// True when the backend has a pointer device (the memory backend has one unless
+// VIDGATE_POINTER=none).
 bool VgHasPointer();
 // The SDL window (nullptr on the memory backend or before a mode is set).
 void* VgSdlWindow();

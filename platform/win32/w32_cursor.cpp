@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -178,8 +179,8 @@ bool ParseCursorFile(const std::vector<uint8_t>& file, Cursor& c) {
     for (unsigned i = 0; i < count; ++i) order.push_back(i);
     auto side = [&](unsigned i) { int w = d[6 + i * 16]; return w == 0 ? 256 : w; };
     auto distance = [&](unsigned i) { int s = side(i); return s > 32 ? s - 32 : 32 - s; };
-    for (size_t i = 1; i < order.size(); ++i)
-        for (size_t j = i; j > 0 && distance(order[j]) < distance(order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    // (a file may list 65535 pictures: no quadratic sort)
+    std::stable_sort(order.begin(), order.end(), [&](unsigned a, unsigned b) { return distance(a) < distance(b); });
     for (unsigned i : order) {
         const uint8_t* e = d + 6 + i * 16;
         uint64_t bytes = U32(e + 8), offset = U32(e + 12);

@@ -1,0 +1,136 @@
+// The built editor running its main loop on the memory backend with event
+// scripts: keys and clicks through a whole session, the bottom strip, the
+// exit writing VEXAL.INI, and the processor time an idle editor takes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ProgramLoop : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char templ[] = "/tmp/vxloop-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'").c_str()), 0);
+        std::filesystem::remove(dir + "/$debug.log");
+        std::filesystem::copy_file(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI", dir + "/VEXAL.INI",
+                                   std::filesystem::copy_options::overwrite_existing);
+        // An old file: the exit must write it again.
+        utimbuf old{1000000000, 1000000000};
+        utime((dir + "/VEXAL.INI").c_str(), &old);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Runs the editor with a script in a child process; its exit status and
+    // the processor time (user + system) it used.
+    int Run(const std::string& script, double* cpuSeconds = nullptr) const {
+        std::ofstream(dir + "/script.txt") << script;
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("VIDGATE_BACKEND", "memory", 1);
+            setenv("VIDGATE_SCRIPT", (dir + "/script.txt").c_str(), 1);
+            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
+            }
+            alarm(60);
+            execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child) return -1;
+        if (cpuSeconds)
+            *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Output() const { return ReadText(dir + "/out.txt"); }
+    void ExpectCleanExit() const {
+        EXPECT_FALSE(std::filesystem::exists(dir + "/$debug.log")) << ReadText(dir + "/$debug.log");
+        struct stat st{};
+        ASSERT_EQ(stat((dir + "/VEXAL.INI").c_str(), &st), 0);
+        EXPECT_GT(st.st_mtime, 1000000000) << "VEXAL.INI was written on exit";
+        EXPECT_EQ(ReadText(dir + "/VEXAL.INI").rfind("[Screen]", 0), 0u);
+    }
+    xkit::Png Shot(const std::string& name) const {
+        xkit::Png png;
+        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png)) << name;
+        return png;
+    }
+};
+
+// A session of keys and clicks that the built commands answer, then Alt+X.
+// The bottom strip shows the task bar only while the pointer is on it.
+TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
+    const std::string script =
+        "wait 100\n"
+        "move 400 300\nwait 700\nshot status.png\n"
+        "move 400 595\nwait 300\nshot taskbar.png\n"
+        "move 400 300\nwait 300\nshot back.png\n"
+        // Window shortcuts, dialog keys, tool letters, menus not in the program yet:
+        // none of them may disturb the session.
+        "key f10\nwait 100\nkey f11\nwait 100\nkey f11\nwait 100\nkey enter\nkey escape\n"
+        "type bzq+-[]\nkey ctrl+z\nkey ctrl+n\nkey alt+f\nkey f3\nkey f12\nkey alt+1\nkey tab\nwait 300\n"
+        // Clicks on the desktop (twice on one spot), the menu bar, the task bar and the corner box.
+        "click left 300 300\nwait 300\nclick left 300 300\nwait 300\nclick left 20 8\nwait 300\n"
+        "click left 150 592\nwait 300\nclick right 150 592\nwait 300\nclick left 790 592\nwait 300\n"
+        "move 400 300\nwait 300\nkey f7\nwait 700\nshot f7.png\n"
+        "key alt+x\n";
+    ASSERT_EQ(Run(script), 0) << Output();
+    ExpectCleanExit();
+
+    const xkit::Png status = Shot("status.png"), taskbar = Shot("taskbar.png"), back = Shot("back.png"),
+                    f7 = Shot("f7.png");
+    ASSERT_EQ(status.w, 800);
+    int differ = 0;
+    for (int y = 584; y < 600; ++y)
+        for (int x = 106; x < 300; ++x) differ += status.At(x, y) != taskbar.At(x, y);
+    EXPECT_GT(differ, 10) << "\"Ready.\" gives way to the (empty) task bar";
+    // The clock and the free-memory figure may change between pictures.
+    auto varies = [](int x, int y) { return (y < 19 && x >= 748) || (y >= 583 && x <= 100); };
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            if (varies(x, y)) continue;
+            ASSERT_EQ(back.At(x, y), status.At(x, y)) << x << "," << y;
+            ASSERT_EQ(f7.At(x, y), status.At(x, y)) << "F7 repaints the same screen at " << x << "," << y;
+        }
+}
+
+// An idle editor gives the processor back: five more seconds of rest cost
+// less than half a second of processor time. (Start-up measures the display
+// speed busily by design, so two runs are compared.)
+TEST_F(ProgramLoop, IdleEditorTakesLittleProcessorTime) {
+    double quick = 0, rested = 0;
+    ASSERT_EQ(Run("wait 0\nkey alt+x\n", &quick), 0) << Output();
+    ASSERT_EQ(Run("wait 5000\nkey alt+x\n", &rested), 0) << Output();
+    EXPECT_LT(rested - quick, 0.5) << "quick " << quick << " s, rested " << rested << " s";
+    ExpectCleanExit();
+}
+
+}  // namespace
