@@ -78,11 +78,13 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
     EditorRun editor;
     ASSERT_TRUE(editor.Start(dir, display));
     std::string window;
-    for (int i = 0; i < 300 && window.empty(); ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 40s;
+    while (window.empty() && std::chrono::steady_clock::now() < limit) {
         window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
         if (window.empty()) std::this_thread::sleep_for(50ms);
     }
-    ASSERT_FALSE(window.empty()) << "no window captioned \"Orvenstad Vexalon\"";
+    ASSERT_FALSE(window.empty()) << "no window captioned \"Orvenstad Vexalon\"; the editor said: "
+                                 << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
 
     // Start-up presents the screen for about 2.6 s before the skin is applied.
     std::this_thread::sleep_for(4s);
@@ -106,7 +108,8 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
     for (int x2 = 0; x2 < png.w; x2 += 4) differ += png.At(x2, 9) != png.At(x2, 60);
     EXPECT_GT(differ, png.w / 8);
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool windowfocus --sync " + window + " key --window " + window + " alt+x"));
+    ASSERT_TRUE(xkit::Focus(display, window));
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+x"));
     const int status = editor.Wait(15s);
     EXPECT_EQ(status, 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
     struct stat st{};

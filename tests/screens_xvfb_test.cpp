@@ -106,7 +106,8 @@ TEST(ScreensXvfb, DialogAndPopupOverTheSkinnedDesktop) {
     ASSERT_TRUE(xkit::ReadPng(kArtifacts + "/screen-popup.png", popup));
     // The popup opened at (600, 200) over the desktop, away from the dialog.
     EXPECT_GT(CountNot(popup, 600, 200, 700, 260, png.At(650, 230)), 500);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool windowfocus --sync " + window + " key --window " + window + " Escape"));
+    ASSERT_TRUE(xkit::Focus(server.Name(), window));
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Escape"));
 
     int status = 0;
     for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);

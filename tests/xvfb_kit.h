@@ -75,6 +75,15 @@ inline std::string ShOut(const std::string& cmd) {
     return line;
 }
 
+// Gives window the keyboard focus; a busy server can refuse the first tries.
+inline bool Focus(const std::string& display, const std::string& window) {
+    for (int i = 0; i < 20; ++i) {
+        if (Sh("DISPLAY=" + display + " xdotool windowfocus --sync " + window)) return true;
+        usleep(100 * 1000);
+    }
+    return false;
+}
+
 // A private X server; the server picks a free display number.
 struct Xvfb {
     pid_t pid = -1;

@@ -128,7 +128,7 @@ TEST_F(XvfbLoop, StripFollowsTheRealPointerAndAltXExits) {
 
     // The window, then the end of start-up (the display speed is measured for about 2.6 s).
     std::string id;
-    for (int i = 0; i < 100 && id.empty(); ++i) {
+    for (int i = 0; i < 400 && id.empty(); ++i) {
         id = ShOut("DISPLAY=" + display + " xdotool search --name 'Orvenstad Vexalon'");
         if (id.empty()) Pause(100);
     }
@@ -174,7 +174,7 @@ TEST_F(XvfbLoop, StripFollowsTheRealPointerAndAltXExits) {
     EXPECT_EQ(stripDiffers(status, back), 0);
 
     // F7 repaints: the picture afterwards is the one before (clock and memory figure aside).
-    ASSERT_TRUE(Xdo("windowfocus --sync " + id));
+    ASSERT_TRUE(xkit::Focus(display, id));
     ASSERT_TRUE(Xdo("key" + win + "F7"));
     Pause(800);
     ASSERT_TRUE(Grab("xvfb_after_f7.png", redrawn));
