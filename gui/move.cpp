@@ -56,7 +56,49 @@ void WaitForRelease() {
     while (MouseButtonDown(LeftButton)) Sleep(1);
 }
 
-// The shared drag loop of moving. byMenu: no button held, ends at a press.
+// Follows the pointer until the gesture ends (byMenu: no button held, ends at a
+// press; else ends when the button comes up), showing the rectangle next()
+// gives as an outline or, live, as the window itself; then the window takes
+// its last rectangle and everything the gesture touched is repainted.
+template <typename Next>
+void DragLoop(uint16_t n, bool byMenu, bool live, const Rect& start, Next next) {
+    Rect current = start;
+    int32_t lastX, lastY;
+    GetMousePos(lastX, lastY);
+    if (byMenu) WaitForRelease();
+    for (;;) {
+        const bool down = MouseButtonDown(LeftButton);
+        if (byMenu ? down : !down) break;
+        int32_t x, y;
+        GetMousePos(x, y);
+        if (x == lastX && y == lastY) {
+            Sleep(1);
+            continue;
+        }
+        lastX = x;
+        lastY = y;
+        const Rect old = current;
+        current = next(x, y);
+        if (live) {
+            SetWindowRect(n, current);
+            LiveRedraw(n, Union(old, current));
+        } else {
+            EraseRubberBand();
+            ShowBand(current);
+        }
+    }
+    if (live)
+        ReleaseWindowPicture();
+    else
+        EraseRubberBand();
+    ResetMouseRange();
+    if (byMenu) WaitForRelease();
+    SetWindowRect(n, current);
+    const Rect all = Union(start, current);
+    RedrawScreenRect(all.x1, all.y1, all.x2, all.y2);
+}
+
+// Moving. byMenu: no button held, ends at a press.
 void MoveLoop(uint16_t n, bool byMenu) {
     const Rect start = WindowRect(n);
     int32_t px, py;
@@ -72,44 +114,11 @@ void MoveLoop(uint16_t n, bool byMenu) {
     } else {
         ShowBand(start);
     }
-    Rect current = start;
-    int32_t lastX = px, lastY = py;
-    if (byMenu) WaitForRelease();
-    for (;;) {
-        const bool down = MouseButtonDown(LeftButton);
-        if (byMenu ? down : !down) break;
-        int32_t x, y;
-        GetMousePos(x, y);
-        if (x == lastX && y == lastY) {
-            Sleep(1);
-            continue;
-        }
-        lastX = x;
-        lastY = y;
-        const Rect next = {x - dx1, y - dy1, x - dx2, y - dy2};
-        if (live) {
-            const Rect old = current;
-            current = next;
-            SetWindowRect(n, current);
-            LiveRedraw(n, Union(old, current));
-        } else {
-            EraseRubberBand();
-            current = next;
-            ShowBand(current);
-        }
-    }
-    if (live)
-        ReleaseWindowPicture();
-    else
-        EraseRubberBand();
-    ResetMouseRange();
-    if (byMenu) WaitForRelease();
-    SetWindowRect(n, current);
-    const Rect all = Union(start, current);
-    RedrawScreenRect(all.x1, all.y1, all.x2, all.y2);
+    DragLoop(n, byMenu, live, start,
+             [&](int32_t x, int32_t y) { return Rect{x - dx1, y - dy1, x - dx2, y - dy2}; });
 }
 
-// The shared loop of resizing. byMenu: both sides follow, ends at a press.
+// Resizing. byMenu: both sides follow, ends at a press.
 void ResizeLoop(uint16_t n, bool keepWidth, bool keepHeight, bool byMenu) {
     WindowRecord& w = WindowTable[n];
     const Rect start = WindowRect(n);
@@ -122,45 +131,13 @@ void ResizeLoop(uint16_t n, bool keepWidth, bool keepHeight, bool byMenu) {
     const int32_t top = std::min(start.y1 + int32_t(w.MinHeight), bottom);
     SetMouseRange(left, top, right, bottom);
     const bool live = SmoothMovement;
-    Rect current = start;
-    auto corner = [&](int32_t x, int32_t y) {
+    if (!live) ShowBand(start);
+    DragLoop(n, byMenu, live, start, [&](int32_t x, int32_t y) {
         Rect r = start;
         if (!keepWidth) r.x2 = std::clamp(x, left, right);
         if (!keepHeight) r.y2 = std::clamp(y, top, bottom);
         return r;
-    };
-    if (!live) ShowBand(start);
-    int32_t lastX, lastY;
-    GetMousePos(lastX, lastY);
-    if (byMenu) WaitForRelease();
-    for (;;) {
-        const bool down = MouseButtonDown(LeftButton);
-        if (byMenu ? down : !down) break;
-        int32_t x, y;
-        GetMousePos(x, y);
-        if (x == lastX && y == lastY) {
-            Sleep(1);
-            continue;
-        }
-        lastX = x;
-        lastY = y;
-        const Rect next = corner(x, y);
-        if (live) {
-            const Rect old = current;
-            current = next;
-            SetWindowRect(n, current);
-            LiveRedraw(n, {current.x1, current.y1, std::max(old.x2, current.x2), std::max(old.y2, current.y2)});
-        } else {
-            EraseRubberBand();
-            current = next;
-            ShowBand(current);
-        }
-    }
-    if (!live) EraseRubberBand();
-    ResetMouseRange();
-    if (byMenu) WaitForRelease();
-    SetWindowRect(n, current);
-    RedrawScreenRect(start.x1, start.y1, std::max(start.x2, current.x2), std::max(start.y2, current.y2));
+    });
 }
 
 }  // namespace
