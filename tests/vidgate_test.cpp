@@ -302,8 +302,6 @@ int RunChild(const std::string& test, const char* display, const std::string& di
         setenv("VX_SDL_WORKDIR", dir.c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
-        if (!getenv("LSAN_OPTIONS"))
-            setenv("LSAN_OPTIONS", "suppressions=" VX_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
         const std::string filter = "--gtest_filter=VidgateSdlChild.DISABLED_" + test;
         execl("/proc/self/exe", "vxtests", filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
         _exit(127);

@@ -101,8 +101,6 @@ TEST_F(XvfbLoop, StripFollowsTheRealPointerAndAltXExits) {
         unsetenv("SDL_VIDEODRIVER");
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("VIDGATE_SCRIPT");
-        if (!getenv("LSAN_OPTIONS"))
-            setenv("LSAN_OPTIONS", "suppressions=" VX_SOURCE_DIR "/tests/lsan.supp:print_suppressions=0", 1);
         // SDL unloads the X libraries and the GL driver when it closes; kept
         // loaded, what they leak is still named after them and suppressed.
         std::string preload;
