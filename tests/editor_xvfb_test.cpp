@@ -15,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// Ends the editor if the test stops early.
 struct EditorRun {
     pid_t pid = -1;
     ~EditorRun() {
@@ -22,40 +23,6 @@ struct EditorRun {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
-    }
-    bool Start(const std::string& dir, const std::string& display) {
-        pid = fork();
-        if (pid < 0) return false;
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("VIDGATE_BACKEND", "sdl", 1);
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("WAYLAND_DISPLAY");
-            // What the X libraries keep at exit is theirs, not the editor's.
-            setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return true;
-    }
-    // The exit status, or -1 when the editor is still running after the wait.
-    int Wait(std::chrono::milliseconds limit) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
     }
 };
 
@@ -76,7 +43,8 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
     ASSERT_EQ(utime(ini.c_str(), &old), 0);
 
     EditorRun editor;
-    ASSERT_TRUE(editor.Start(dir, display));
+    editor.pid = xkit::StartEditor(dir, display);
+    ASSERT_GE(editor.pid, 0);
     std::string window;
     const auto limit = std::chrono::steady_clock::now() + 40s;
     while (window.empty() && std::chrono::steady_clock::now() < limit) {
@@ -110,7 +78,7 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
 
     ASSERT_TRUE(xkit::Focus(display, window));
     ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+x"));
-    const int status = editor.Wait(15s);
+    const int status = xkit::WaitForExit(editor.pid, 15);
     EXPECT_EQ(status, 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
     struct stat st{};
     ASSERT_EQ(stat(ini.c_str(), &st), 0);

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace xkit {
@@ -82,6 +84,53 @@ inline bool Focus(const std::string& display, const std::string& window) {
         usleep(100 * 1000);
     }
     return false;
+}
+
+// The built editor started from the program folder copy dir on an X display,
+// its output in dir/out.txt. SDL unloads the X libraries and the GL driver
+// when it closes; they are kept loaded so that what they leak is still named
+// after them and matched by the leak suppressions.
+inline pid_t StartEditor(const std::string& dir, const std::string& display) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("VIDGATE_BACKEND", "sdl", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("VIDGATE_SCRIPT");
+    std::string preload;
+    for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
+                            "libXrandr.so.2", "libXss.so.1", "libXxf86vm.so.1", "libXinerama.so.1",
+                            "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+        if (lib[0] == '/' ? std::filesystem::exists(lib)
+                          : Sh(std::string("/sbin/ldconfig -p | grep -q '") + lib + "'"))
+            preload += std::string(preload.empty() ? "" : ":") + lib;
+    }
+    const std::string asan = ShOut("ldd ./vexalon | awk '/libasan/ {print $3}'");
+    if (!asan.empty()) setenv("LD_PRELOAD", (asan + ":" + preload).c_str(), 1);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out >= 0) {
+        dup2(out, 1);
+        dup2(out, 2);
+    }
+    execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// The exit code of process pid once it ends (-1 for a signal), or -2 when it
+// is still running after the given seconds; pid is set to -1 once it ended.
+inline int WaitForExit(pid_t& pid, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -2;
 }
 
 // A private X server; the server picks a free display number.

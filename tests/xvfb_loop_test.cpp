@@ -58,19 +58,7 @@ protected:
         if (!Sh("DISPLAY=" + display + " import -window root png:" + file)) return false;
         return xkit::ReadPng(file, png);
     }
-    int WaitForExit(int seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            const pid_t done = waitpid(child, &status, WNOHANG);
-            if (done == child) {
-                child = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            Pause(50);
-        }
-        return -2;
-    }
+    int WaitForExit(int seconds) { return xkit::WaitForExit(child, seconds); }
 };
 
 TEST_F(XvfbLoop, StripFollowsTheRealPointerAndAltXExits) {
@@ -92,37 +80,8 @@ TEST_F(XvfbLoop, StripFollowsTheRealPointerAndAltXExits) {
     utimbuf old{1000000000, 1000000000};
     utime((dir + "/VEXAL.INI").c_str(), &old);
 
-    child = fork();
+    child = xkit::StartEditor(dir, display);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("VIDGATE_BACKEND", "sdl", 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("VIDGATE_SCRIPT");
-        // SDL unloads the X libraries and the GL driver when it closes; kept
-        // loaded, what they leak is still named after them and suppressed.
-        std::string preload;
-        for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
-                                "libXrandr.so.2", "libXss.so.1", "libXxf86vm.so.1", "libXinerama.so.1",
-                                "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-            if (lib[0] == '/' ? std::filesystem::exists(lib)
-                              : Sh(std::string("/sbin/ldconfig -p | grep -q '") + lib + "'"))
-                preload += std::string(preload.empty() ? "" : ":") + lib;
-        }
-        const std::string asan = ShOut("ldd ./vexalon | awk '/libasan/ {print $3}'");
-        if (!asan.empty()) {
-            setenv("LD_PRELOAD", (asan + ":" + preload).c_str(), 1);
-        }
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
-        _exit(127);
-    }
 
     // The window, then the end of start-up (the display speed is measured for about 2.6 s).
     std::string id;
