@@ -22,6 +22,7 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/blendtab.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
@@ -387,7 +388,8 @@ void MainProgram() {
     // 7.
     MeasureVideoSpeed();
     // 8. LoadBrushes, LoadGradients, LoadPatterns, LoadFontNames: with the resource loaders.
-    // 9. BuildColorTables: with the compositor.
+    // 9.
+    BuildColorTables();
     // 10.
     ListSkins();
     // 11. ScanPlugins: with the plug-in host.
