@@ -358,6 +358,12 @@ void ExitSequence() {
     ActiveBackgroundColor = {ColorByte(BackgroundColor.Red), ColorByte(BackgroundColor.Green),
                              ColorByte(BackgroundColor.Blue)};
     SaveConfiguration();
+    // The resource lists live until here; their records are freed with the
+    // rest of the program's memory.
+    FreePatterns();
+    FreeBrushes();
+    FreeGradients();
+    FreeFontNames();
     CloseDisplay();
     FreeAllBlocks();
     EndProgram(0);
