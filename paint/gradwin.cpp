@@ -118,7 +118,8 @@ void RedrawGradientWindow() {
 // ---------------------------------------------------------------- Gradient editor
 
 void NoteEditorSelection() {
-    g_lastGradient = EditorGradient;
+    // With nothing to edit, the first gradient that appears counts as a new selection.
+    g_lastGradient = ValidEditorGradient(EditorGradient) ? EditorGradient : int16_t(-1);
     g_lastStop = EditorStop;
 }
 
