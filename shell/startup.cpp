@@ -364,6 +364,8 @@ void ExitSequence() {
     FreeBrushes();
     FreeGradients();
     FreeFontNames();
+    // So are the control lists of the windows still open.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     CloseDisplay();
     FreeAllBlocks();
     EndProgram(0);
