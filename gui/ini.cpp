@@ -21,7 +21,7 @@ bool KeysMatch(std::string_view a, std::string_view b) {
 
 void EmptyStore() {
     IniData.count = 0;
-    IniData.fileName.Set("");
+    IniData.fileName.clear();
     IniData.incomplete = false;
 }
 
@@ -145,7 +145,7 @@ bool LoadIniFile(std::string_view fileName) {
         return false;
     }
     if (lineOpen) AddLine(line);
-    IniData.fileName.Set(fileName);
+    IniData.fileName.assign(fileName);
     return true;
 }
 
@@ -155,8 +155,8 @@ bool SaveIniFile() {
     // The file is written beside the old one and renamed over it only when every
     // write succeeded, so a failed save never leaves a cut or empty file.
     DWORD lastError = GetLastError();
-    bool ok = !IniData.incomplete && IniData.fileName.Length() > 0;
-    std::string target = IniData.fileName.Str();
+    bool ok = !IniData.incomplete && !IniData.fileName.empty();
+    std::string target = IniData.fileName;
     std::string temp = target + ".$$$";
     if (ok) {
         HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
