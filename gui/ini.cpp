@@ -33,7 +33,8 @@ void AddLine(std::string_view line) {
     }
     IniEntry& e = IniData.entries[IniData.count++];
     size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
+    e.equals = eq != std::string_view::npos;
+    if (!e.equals) {
         e.key.Set(line);
         e.value.Set("");
     } else {
@@ -167,8 +168,12 @@ bool SaveIniFile() {
             std::string text;
             for (int i = 0; i < IniData.count; ++i) {
                 const IniEntry& e = IniData.entries[i];
+                // A section, an empty line or a comment comes back as its key
+                // alone; a hand-edited line such as "=value" or "[a=b]" keeps
+                // the "=" and the text after it.
                 text.append(e.key.View());
-                if (e.key.Length() > 0 && e.key.At(1) != '[') {
+                bool keyAlone = e.key.Length() == 0 || e.key.At(1) == '[';
+                if (!keyAlone || e.equals) {
                     text.push_back('=');
                     text.append(e.value.View());
                 }
@@ -215,6 +220,7 @@ void SetIniString(std::string_view key, std::string_view value) {
     IniEntry& e = IniData.entries[IniData.count++];
     e.key.Set(key);
     e.value.Set(value);
+    e.equals = true;
 }
 
 int16_t GetIniInteger(std::string_view key) {

@@ -15,6 +15,7 @@ constexpr int IniLineLength = 255;    // characters read of a line; the rest is 
 struct IniEntry {
     PStr<IniKeyLength> key;
     PStr<IniValueLength> value;
+    bool equals;                      // the line had an "=" after the key
 };
 
 struct IniStore {

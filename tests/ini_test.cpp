@@ -230,6 +230,28 @@ TEST_F(IniFiles, SaveReplacesTheFileFoundWithoutRegardToCase) {
     EXPECT_FALSE(Exists("VEXAL.INI.$$$"));
 }
 
+// Hand-edited lines whose key is empty or starts a section keep every
+// character: the "=" and whatever follows it come back with them.
+TEST_F(IniFiles, OddLinesComeBackWhole) {
+    const std::string text =
+        "[Main]\r\n"
+        "=orphan value\r\n"
+        "[Sec=tion]\r\n"
+        "=\r\n"
+        "\r\n"
+        "[Empty=]\r\n"
+        "Key=1\r\n";
+    Write("odd.ini", text);
+    ASSERT_TRUE(LoadIniFile(Win("odd.ini")));
+    EXPECT_EQ(IniData.count, 7);
+    EXPECT_EQ(GetIniString("[Sec").Str(), "tion]");
+    SetIniString("Key", "2");
+    ASSERT_TRUE(SaveIniFile());
+    std::string expected = text;
+    expected.replace(expected.find("Key=1"), 5, "Key=2");
+    EXPECT_EQ(Read("odd.ini"), expected);
+}
+
 // However long the folder's path, the save goes to exactly the file that was
 // loaded, and nothing else appears beside it.
 TEST_F(IniFiles, LongFolderPathsSaveToTheFileLoaded) {
