@@ -116,10 +116,11 @@ TEST_F(MsgBox, YesNoAnswersByButtonAndKeyAndRefusesEverythingElse) {
     Plan({"button 2"});
     EXPECT_FALSE(AskYesNo("Two;lines"));
     const unsigned beeps = W32BeepCount();
-    // A click outside the box and Escape only beep; then the key y answers.
+    // A click outside the box goes to the box and does nothing; Escape and F9
+    // only beep; then the key y answers.
     Plan({"click left 5 30", "wait 300", "key escape", "key f9", "type y"});
     EXPECT_TRUE(AskYesNo("Quit?"));
-    EXPECT_EQ(W32BeepCount(), beeps + 3);
+    EXPECT_EQ(W32BeepCount(), beeps + 2);
     Plan({"type n"});
     EXPECT_FALSE(AskYesNo("Quit?"));
     Drain();
