@@ -34,7 +34,7 @@ int32_t VideoSpeed = 0;
 void (*RenderHook)() = nullptr;
 uint8_t Exiting = 0;
 ShortString DisplayDriverName;
-ShortString ProgramDirectory;
+LongString ProgramDirectory;
 int CommandLineArguments = 0;
 uint16_t RunErrorCode = 0;
 uintptr_t RunErrorAddress = 0;
