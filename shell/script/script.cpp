@@ -13,6 +13,9 @@
 
 #include "gui/input.h"
 #include "gui/strip.h"
+#include "gui/window.h"
+#include "image/access.h"
+#include "image/slots.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 
@@ -59,7 +62,8 @@ enum Command : uint8_t {
     CmdUnknown, CmdMessage, CmdError, CmdExit, CmdShowStatus, CmdCompareInt, CmdCompareFlt,
     CmdCompareStr, CmdJump, CmdJumpEqual, CmdJumpNotEqual, CmdJumpLess, CmdJumpGreater,
     CmdJumpLessEqual, CmdJumpGreaterEqual, CmdJumpZero, CmdMov, CmdAdd, CmdInc, CmdSub, CmdDec,
-    CmdMul, CmdDiv, CmdMod, CmdSqr, CmdSqrt,
+    CmdMul, CmdDiv, CmdMod, CmdSqr, CmdSqrt, CmdCreateImage, CmdLayerPutPixel, CmdSetActiveImage,
+    CmdSetActiveLayer,
 };
 
 struct CommandName {
@@ -73,7 +77,8 @@ constexpr CommandName CommandNames[] = {
     {"JUMP>", CmdJumpGreater}, {"JUMP<=", CmdJumpLessEqual}, {"JUMP>=", CmdJumpGreaterEqual},
     {"JUMPZ", CmdJumpZero}, {"MOV", CmdMov}, {"ADD", CmdAdd}, {"INC", CmdInc}, {"SUB", CmdSub},
     {"DEC", CmdDec}, {"MUL", CmdMul}, {"DIV", CmdDiv}, {"MOD", CmdMod}, {"SQR", CmdSqr},
-    {"SQRT", CmdSqrt},
+    {"SQRT", CmdSqrt}, {"CREATEIMAGE", CmdCreateImage}, {"LAYERPUTPIXEL", CmdLayerPutPixel},
+    {"SETACTIVEIMAGE", CmdSetActiveImage}, {"SETACTIVELAYER", CmdSetActiveLayer},
 };
 
 Command ScriptLineCommand[MaxScriptLines + 1];
@@ -449,6 +454,65 @@ bool ShowStatus() {
     return true;
 }
 
+// ---- image commands ----
+
+bool ActiveImageOpen() { return ActiveImage >= 1 && ImageOpen(ActiveImage); }
+
+// A white-paper image as the New file dialog makes one. Sizes and resolution
+// are held to the dialog's ranges: a script never creates what the dialog could not.
+bool CreateImageCommand() {
+    if (!Count(4)) return false;
+    Value w, h, dpi, name;
+    if (!Arg(1, ScriptType::Integer, w) || !Arg(2, ScriptType::Integer, h) || !Arg(3, ScriptType::Integer, dpi) ||
+        !Arg(4, ScriptType::String, name))
+        return false;
+    if (w.i < 24 || w.i > 2048 || h.i < 2 || h.i > 2048 || dpi.i < 72 || dpi.i > 600)
+        return Fail(ScriptErrMessage, "Image size or resolution out of range.");
+    const uint16_t slot = CreateImage(w.i, h.i, dpi.i, name.s.View(), 2);
+    if (slot == 0) return Fail(ScriptErrMessage, "Too many images open.");
+    ActiveImage = int16_t(slot);
+    ActiveLayer = int16_t(Img(slot).CurrentLayer);
+    ImageStateChanged = 1;
+    return true;
+}
+
+bool PutPixelCommand() {
+    if (!Count(6)) return false;
+    Value v[6];
+    for (int n = 0; n < 6; ++n)
+        if (!Arg(n + 1, ScriptType::Integer, v[n])) return false;
+    if (!ActiveImageOpen()) return true;
+    ImageSlot& s = Img(ActiveImage);
+    s.Changed = 1;
+    PutImagePixel(uint16_t(ActiveImage), s.CurrentLayer, v[0].i, v[1].i,
+                  Pixel{uint8_t(v[2].i), uint8_t(v[3].i), uint8_t(v[4].i), uint8_t(v[5].i)});
+    return true;
+}
+
+bool SetActiveImageCommand() {
+    Value n;
+    if (!Count(1) || !Arg(1, ScriptType::Integer, n)) return false;
+    if (n.i < 1 || n.i > kMaxImages || !ImageOpen(n.i)) return Fail(ScriptErrMessage, "Selected image does not exist.");
+    const uint16_t window = Img(n.i).Window;
+    if (window != 0 && window <= MaxWindows && WindowTable[window].InUse) {
+        if (WindowTable[window].Minimized) RestoreWindow(window);
+        else ActivateWindow(window);
+    }
+    ActiveImage = int16_t(n.i);
+    ImageStateChanged = 1;
+    return true;
+}
+
+bool SetActiveLayerCommand() {
+    Value n;
+    if (!Count(1) || !Arg(1, ScriptType::Integer, n)) return false;
+    if (!ActiveImageOpen() || n.i < 1 || n.i > Img(ActiveImage).LayerCount)
+        return Fail(ScriptErrMessage, "There is no such layer in image.");
+    Img(ActiveImage).CurrentLayer = uint16_t(n.i);
+    ImageStateChanged = 1;
+    return true;
+}
+
 enum class Outcome { Next, Stop, Error };
 
 Outcome Execute(Command c, int32_t& next) {
@@ -493,6 +557,10 @@ Outcome Execute(Command c, int32_t& next) {
         case CmdMod: ok = Arithmetic(Op::Mod, true); break;
         case CmdSqr: ok = Square(false); break;
         case CmdSqrt: ok = Square(true); break;
+        case CmdCreateImage: ok = CreateImageCommand(); break;
+        case CmdLayerPutPixel: ok = PutPixelCommand(); break;
+        case CmdSetActiveImage: ok = SetActiveImageCommand(); break;
+        case CmdSetActiveLayer: ok = SetActiveLayerCommand(); break;
         default: ok = Fail(ScriptErrCommand); break;
     }
     return ok ? Outcome::Next : Outcome::Error;
