@@ -51,6 +51,16 @@ std::string NumberText(int32_t n) {
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
+// Text enclosed in double quotes.
+std::string Quoted(std::string_view text) {
+    std::string s;
+    s.reserve(text.size() + 2);
+    s.push_back('"');
+    s.append(text);
+    s.push_back('"');
+    return s;
+}
+
 ShortString UpperCaseKey(std::string_view text) {
     std::string s(text);
     for (char& c : s) c = UpperChar(c);
@@ -173,15 +183,18 @@ bool IsQuotedText(std::string_view s) {
            s.substr(1, s.size() - 2).find('"') == std::string_view::npos;
 }
 
-std::string_view TypeName(ScriptType t) {
-    switch (t) {
-        case ScriptType::Integer: return "INTEGER";
-        case ScriptType::Float: return "FLOAT";
-        default: return "STRING";
-    }
+// Each variable's type as a code, kept beside the table: the executor asks for it on every access.
+enum : uint8_t { KindInteger, KindFloat, KindString, KindOther };
+uint8_t VariableKind[MaxScriptVariables + 1];
+
+uint8_t KindOf(std::string_view type) {
+    if (type == "INTEGER") return KindInteger;
+    if (type == "FLOAT") return KindFloat;
+    if (type == "STRING") return KindString;
+    return KindOther;
 }
 
-bool VariableIs(int16_t v, ScriptType t) { return ScriptVariables[v].Type.View() == TypeName(t); }
+bool VariableIs(int16_t v, ScriptType t) { return VariableKind[v] == uint8_t(t); }
 
 bool ConvertValue(std::string_view text, ScriptType t, int32_t& i, double& f, ShortString& s) {
     switch (t) {
@@ -197,7 +210,10 @@ bool ConvertValue(std::string_view text, ScriptType t, int32_t& i, double& f, Sh
 void SetVariableInt(int16_t v, int32_t value) {
     char buffer[16];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    ScriptVariables[v].Value.Set(std::string_view(buffer, size_t(r.ptr - buffer)));
+    PStr<32>& text = ScriptVariables[v].Value;
+    const uint8_t n = uint8_t(r.ptr - buffer);
+    text.len = n;
+    for (uint8_t i = 0; i < n; ++i) text.ch[i] = buffer[i];
 }
 
 // ---- the float text forms ----
@@ -411,7 +427,7 @@ bool Move() {
             return true;
         default:
             if (!Arg(2, ScriptType::String, value)) return false;
-            ScriptVariables[v].Value = "\"" + value.s.Str() + "\"";
+            ScriptVariables[v].Value = Quoted(value.s.View());
             return true;
     }
 }
@@ -667,7 +683,11 @@ ShortString ScriptErrorText(uint16_t error) {
         default: break;
     }
     if (built.empty()) built = text;
-    return ShortString("#" + NumberText(ScriptLineNumber) + ": " + built);
+    std::string line("#");
+    line.append(NumberText(ScriptLineNumber));
+    line.append(": ");
+    line.append(built);
+    return ShortString(line);
 }
 
 void ClearScriptConsole() { ScriptConsoleCount = 0; }
@@ -728,6 +748,7 @@ bool AddScriptVariable(std::string_view name, std::string_view type, std::string
     v.Name = name;
     v.Type = type;
     v.Value = value;
+    VariableKind[ScriptVariableCount] = KindOf(v.Type.View());
     return true;
 }
 
@@ -753,7 +774,7 @@ bool CheckScriptVariables() {
         const std::string_view type = v.Type.View();
         if (!value.empty() && value.front() == '?') {
             if (value.size() < 4 || value[1] != '"' || value.back() != '"') return Fail(ScriptErrInitText);
-            if (type == "STRING") v.Value = "\"" + v.Value.Str() + "\"";
+            if (type == "STRING") v.Value = Quoted(v.Value.View());
             value = v.Value.View();
         }
         int32_t i;
@@ -882,9 +903,18 @@ bool LoadScript(std::string_view fileName) {
 // ---------------------------------------------------------------- running
 
 int16_t FindScriptVariable(std::string_view name) {
+    if (name.empty() || name.size() > 32) {
+        for (int16_t n = ScriptVariableCount; n >= 1; --n)
+            if (ScriptVariables[n].Name.View() == name) return n;
+        return 0;
+    }
+    const char first = name.front();
     for (int16_t n = ScriptVariableCount; n >= 1; --n) {
         const PStr<32>& v = ScriptVariables[n].Name;
-        if (v.len == name.size() && std::memcmp(v.ch, name.data(), name.size()) == 0) return n;
+        if (v.len != name.size() || v.ch[0] != first) continue;
+        size_t i = 1;
+        while (i < name.size() && v.ch[i] == name[i]) ++i;
+        if (i == name.size()) return n;
     }
     return 0;
 }
@@ -928,19 +958,47 @@ bool GetScriptVarArg(int n, ScriptType type, int16_t& var) {
     return true;
 }
 
+namespace {
+
+// TIMER, ACTIVEIMAGE and ACTIVELAYER as last written: a value that neither
+// changed nor was overwritten by the script is not formatted again.
+struct BuiltinText {
+    int32_t value = 0;
+    PStr<32> text;
+    bool valid = false;
+} BuiltinCache[3];
+
+void RefreshBuiltin(int i, int32_t value) {
+    const int16_t v = int16_t(BuiltinBase + 2 + i);
+    BuiltinText& c = BuiltinCache[i];
+    const PStr<32>& now = ScriptVariables[v].Value;
+    if (c.valid && c.value == value && now.len == c.text.len && std::memcmp(now.ch, c.text.ch, now.len) == 0) return;
+    SetVariableInt(v, value);
+    c.value = value;
+    c.text = now;
+    c.valid = true;
+}
+
+}  // namespace
+
 bool RunScript() {
+    for (BuiltinText& c : BuiltinCache) c.valid = false;
     if (!LoadScript(ScriptFileName.View()) || ScriptError != 0) return false;
     if (!AddBuiltinVariables() || !CheckScriptVariables()) return false;
     ScriptLineNumber = 0;
     int32_t line = 1;
     int32_t lastPoll = std::numeric_limits<int32_t>::min();
+    int32_t now = GetTicks();
+    uint32_t executed = 0;
     while (line <= ScriptLineCount) {
-        const int32_t now = GetTicks();
+        // The clock is read every few lines: far more often than it ticks, and
+        // a tight loop does not spend its time asking.
+        if ((++executed & 31) == 0) now = GetTicks();
         if (EscapePressed(now, lastPoll)) break;
         ScriptLineNumber = line;
-        SetVariableInt(BuiltinBase + 2, now);
-        SetVariableInt(BuiltinBase + 3, ActiveImage);
-        SetVariableInt(BuiltinBase + 4, ActiveLayer);
+        RefreshBuiltin(0, now);
+        RefreshBuiltin(1, ActiveImage);
+        RefreshBuiltin(2, ActiveLayer);
         const std::string_view text = ScriptLines[line].View();
         if (!SplitScriptArgs(text)) return false;
         int32_t next = line + 1;
