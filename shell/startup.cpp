@@ -25,6 +25,7 @@
 #include "image/blendtab.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
+#include "shell/tips.h"
 #include "win32/win32.h"
 
 PStr<10> BuildDate;
@@ -349,6 +350,8 @@ void ExitSequence() {
     // CloseAllImages: with the image core.
     SaveConfiguration();
     CloseDisplay();
+    // The windows still open give back their control lists.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     FreeAllBlocks();
     EndProgram(0);
 }
@@ -398,6 +401,7 @@ void MainProgram() {
     // 13. Tool windows by their saved visibility (Brushes, colour, Gradients,
     //     Layer, Animation, Tool options, colour picker), the Tools window
     //     always, Quick Zoom, then the tip of the day: with the tool windows.
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
     //     compositor and the effect host.
     // 15. The arrow.
