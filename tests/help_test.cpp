@@ -11,6 +11,7 @@
 #include "gui/ctrl.h"
 #include "gui/memblock.h"
 #include "gui/msgbox.h"
+#include "image/slots.h"
 #include "shell/help/help.h"
 #include "win32/win32.h"
 
@@ -311,6 +312,25 @@ TEST_F(Help, TheShippedHelpFileHasAMainPageAnIndexAndLinksThatAllResolve) {
     // The emblem of the main page: its black frame at (8, 8).
     EXPECT_EQ(PagePixel(8, 8), MakeColor(0, 0, 0));
     EXPECT_EQ(PagePixel(9, 9), MakeColor(252, 252, 252));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Help, TheMemorySweepLeavesThePageBitmapAlone) {
+    Write(HelpFileBytes({{"main", "Kept", 16, 16, {1, 2, 3}, ""}}, {}));
+    ShowHelpPage("main");
+    ASSERT_NE(HelpPageBlock, 0);
+    const BlockHandle page = HelpPageBlock;
+    BlockHandle stray = 0;
+    AllocBlock(stray, 100);
+    SweepMemoryBlocks();   // no image is open
+    EXPECT_EQ(BlockTable[page].inUse, 1);
+    EXPECT_EQ(BlockTable[stray].inUse, 0);
+    EXPECT_EQ(PagePixel(15, 15), MakeColor(1, 2, 3));
+    CloseHelpWindow();
+    EXPECT_EQ(BlockTable[page].inUse, 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "gui/msgbox.h"
 #include "gui/widget.h"
 #include "gui/window.h"
+#include "image/slots.h"
 #include "win32/win32.h"
 
 uint16_t HelpWindow = 0;
@@ -204,6 +205,8 @@ void OpenHelpWindow() {
     HelpWindow = AddWindow(x1, y1, x2, y2, "\x07Vexalon Help\x06", CloseBox | MinimizeBox);
     if (HelpWindow == 0) return;
     WindowTable[HelpWindow].CloseHandler = CloseHelpWindow;
+    // The page bitmap belongs to the window, also while no image is open.
+    KeepBlockFromSweep(&HelpPageBlock);
     BeginControlList();
     AddPushButton(3, 3, 53, 20, "Index", CtlDisabled);
     AddPushButton(56, 3, 106, 20, "Find", CtlDisabled);
@@ -434,6 +437,7 @@ void HelpPageClick(int16_t x, int16_t y) {
 void CloseHelpWindow() {
     RemoveWindow(HelpWindow);
     if (HelpPageBlock != 0) FreeBlock(HelpPageBlock);
+    KeepBlockFromSweep(&HelpPageBlock, false);
     HelpPageIndex = 0;
     HelpPageWidth = HelpPageHeight = 0;
     HelpLinkCount = 0;
