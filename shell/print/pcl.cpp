@@ -37,11 +37,11 @@ void PrintBufferAppend(std::string_view bytes) {
 
 bool ComputePrintSize(const PrintJob& job, int32_t& widthDots, int32_t& heightDots) {
     widthDots = heightDots = 0;
-    if (job.resolution <= 0 || job.dpi <= 0 || job.width <= 0 || job.height <= 0) return false;
+    if (!(job.resolution > 0) || job.dpi <= 0 || job.width <= 0 || job.height <= 0) return false;
     // Worked out in double precision: the products never wrap.
     const double w = std::nearbyint(double(job.width) / job.resolution * job.dpi);
     const double h = std::nearbyint(double(job.height) / job.resolution * job.dpi);
-    if (w > MaxPrintDots || h > MaxPrintDots) return false;
+    if (!(w <= MaxPrintDots && h <= MaxPrintDots)) return false;   // also a value that is not a number
     widthDots = int32_t(w);
     heightDots = int32_t(h);
     return true;

@@ -20,7 +20,7 @@ extern const uint8_t DitherMatrix[8][8];     // the 8 x 8 Bayer index matrix, va
 // The settings that shape the stream.
 struct PrintJob {
     int32_t width = 0, height = 0;           // the image in pixels
-    int32_t resolution = 0;                  // the image's dots per inch
+    double resolution = 0;                   // the image's dots per inch
     int32_t dpi = 300;                       // the printer's
     int16_t colorMode = 2;                   // 1 black and white, 2 colour
     int16_t brightness = 64;                 // 0..127; the offset is brightness - 64
