@@ -32,6 +32,7 @@
 #include "paint/loaders.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
+#include "shell/tips.h"
 #include "win32/win32.h"
 
 PStr<10> BuildDate;
@@ -367,6 +368,8 @@ void ExitSequence() {
     FreeGradients();
     FreeFontNames();
     CloseDisplay();
+    // The windows still open give back their control lists.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     FreeAllBlocks();
     EndProgram(0);
 }
@@ -428,6 +431,7 @@ void MainProgram() {
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
     //     compositor and the effect host.
     // 15. The arrow.
