@@ -63,6 +63,8 @@ extern const uint8_t CheckOffPictureData[], CheckOnPictureData[];   // 11 x 11, 
 extern const uint8_t ImageWindowPictureData[];   // 11 x 11, image-window title
 extern const uint8_t AnimationWindowPictureData[]; // 11 x 11, animation-window title
 extern const uint8_t CornerPictureData[];        // 16 x 14, bottom-right corner of the bottom strip
+extern const uint8_t PrinterPictureData[];       // 16 x 16, menu-bar strip while printing
+extern const uint8_t PortraitPictureData[], LandscapePictureData[]; // 16 x 16, Print dialog orientations
 
 // ---- the converted sprites ----
 extern Sprite *ArrowPointer, *HandPointer, *CrossPointer, *ZoomInPointer, *ZoomOutPointer,

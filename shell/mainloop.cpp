@@ -18,6 +18,7 @@
 #include "gui/vg.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/slots.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -34,11 +35,9 @@ constexpr int MaxImageSlots = 32;
 
 bool ActiveIsModal() { return ActiveWindow != 0 && (WindowTable[ActiveWindow].Flags & Modal); }
 
-// Whether an image slot holds an image shown by the active window and free of
-// a running effect. No slot is in use until the image core is in the program.
+// Whether an image slot holds an open image free of a running effect.
 bool ImageSlotActive(uint16_t slot) {
-    (void)slot;
-    return false;
+    return ImageOpen(slot) && !(EffectActiveHook && EffectActiveHook(slot));
 }
 
 bool HasImage() { return ActiveImage != 0; }
@@ -198,7 +197,8 @@ void ToggleToolWindows() {
 void StartPass() {
     // 1. One waiting message a pass, the newest first.
     if (MessageQueueCount > 0) PopMessageQueue();
-    // 2. SweepMemoryBlocks: with the image core.
+    // 2.
+    SweepMemoryBlocks();
     // 3.
     ActiveImage = 0;
     ActiveLayer = 0;
@@ -206,7 +206,7 @@ void StartPass() {
         const uint16_t slot = WindowTable[ActiveWindow].ImageNumber;
         if (slot >= 1 && slot <= MaxImageSlots && ImageSlotActive(slot)) {
             ActiveImage = int16_t(slot);
-            // ActiveLayer := the image's current layer: with the image core.
+            ActiveLayer = int16_t(Img(slot).CurrentLayer);
         }
     }
     // 4.
@@ -316,9 +316,14 @@ void HandleExtendedKey(uint8_t scan) {
         break;
     default:
         if (!HasImage()) break;
-        // F2, Shift+F2 (SaveImage), F6 (repeat the last effect), F9 (zoom 1:1),
-        // the arrow keys (scrolling by ImageMoveValue) and Alt+F4 (CloseImage):
-        // with the image core, its windows and the effect host.
+        if (scan == 107) {   // Alt+F4
+            ClosingWindow = Img(ActiveImage).Window;
+            CloseImage();
+            break;
+        }
+        // F2, Shift+F2 (SaveImage), F6 (repeat the last effect), F9 (zoom 1:1) and
+        // the arrow keys (scrolling by ImageMoveValue): with opening and saving, the
+        // image windows and the effect host.
         break;
     }
 }

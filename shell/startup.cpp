@@ -22,7 +22,9 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "effects/plugins.h"
 #include "image/blendtab.h"
+#include "image/slots.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
@@ -30,6 +32,7 @@
 #include "paint/loaders.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
+#include "shell/tips.h"
 #include "win32/win32.h"
 
 PStr<10> BuildDate;
@@ -38,7 +41,7 @@ int32_t VideoSpeed = 0;
 void (*RenderHook)() = nullptr;
 uint8_t Exiting = 0;
 ShortString DisplayDriverName;
-ShortString ProgramDirectory;
+LongString ProgramDirectory;
 int CommandLineArguments = 0;
 uint16_t RunErrorCode = 0;
 uintptr_t RunErrorAddress = 0;
@@ -353,7 +356,7 @@ void ExitSequence() {
     // optional file, the end of a directory listing) are not the exit's concern;
     // an error while the exit saves the settings is still reported.
     SetLastError(0);
-    // CloseAllImages: with the image core.
+    CloseAllImages();
     ActiveColor = {ColorByte(ForegroundColor.Red), ColorByte(ForegroundColor.Green), ColorByte(ForegroundColor.Blue)};
     ActiveBackgroundColor = {ColorByte(BackgroundColor.Red), ColorByte(BackgroundColor.Green),
                              ColorByte(BackgroundColor.Blue)};
@@ -367,6 +370,8 @@ void ExitSequence() {
     // So are the control lists of the windows still open.
     for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     CloseDisplay();
+    // The windows still open give back their control lists.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     FreeAllBlocks();
     EndProgram(0);
 }
@@ -393,7 +398,10 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void TestFault() 
 void MainProgram() {
     // 1.
     InstallExitProcedure();
-    // 2. The ImageSlots address for the plug-in record: with the image core.
+    // 2. The image table for the plug-in record; the image core reports layer and
+    //    selection changes through its hook.
+    ImageSlotsAddress = ImageSlots;
+    ImageStateHook = [] { ImageStateChanged = 1; };
     // 3.
     BuildDate = "1999/09/16";
     BuildTime = "09:28:05";
@@ -414,7 +422,8 @@ void MainProgram() {
     BuildColorTables();
     // 10.
     ListSkins();
-    // 11. ScanPlugins: with the plug-in host.
+    // 11.
+    ScanPlugins();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility: Brushes (with its window),
@@ -424,6 +433,7 @@ void MainProgram() {
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
     //     compositor and the effect host.
     // 15. The arrow.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -163,6 +164,57 @@ TEST_F(Program, RuntimeErrorsAreReported) {
         EXPECT_EQ(log[0], c.text);
         EXPECT_NE(Output().find(c.text), std::string::npos);
     }
+}
+
+namespace {
+
+// The Windows form of the path of a folder made below base, length characters long.
+std::string MakeFolderOfLength(const std::string& base, int length) {
+    std::string real = base;
+    int needed = length - int(2 + real.size());   // "C:" and the path with backslashes
+    while (needed > 0) {
+        int name = std::min(needed - 1, 100);
+        if (needed - 1 - name == 1) --name;
+        real += "/" + std::string(size_t(name), 'p');
+        needed -= name + 1;
+    }
+    std::system(("mkdir -p '" + real + "'").c_str());
+    return real;
+}
+
+}  // namespace
+
+// Started from a folder with a long path, the editor still starts, and its exit
+// writes the settings into VEXAL.INI itself, not into a file of a cut name.
+TEST_F(Program, LongFolderPathKeepsItsSettings) {
+    for (int length : {248, 253}) {
+        SCOPED_TRACE(length);
+        const std::string folder = MakeFolderOfLength(dir + "/long" + std::to_string(length), length);
+        ASSERT_EQ(folder.size() + 2, size_t(length));
+        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + folder + "/'").c_str()), 0);
+        std::remove((folder + "/$debug.log").c_str());
+        std::ofstream(folder + "/VEXAL.INI", std::ios::binary) << defaultIni;
+        std::ofstream(folder + "/script.txt") << "wait 50\nkey alt+x\n";
+        const std::string cmd = "cd '" + folder + "' && env VIDGATE_BACKEND=memory VIDGATE_SCRIPT='" + folder +
+                                "/script.txt' timeout 60 ./vexalon > out.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(folder + "/$debug.log");
+        const std::string ini = ReadText(folder + "/VEXAL.INI");
+        EXPECT_NE(ini.find("\r\nActiveTip=2\r\n"), std::string::npos);
+        for (const char* stray : {"VEXAL.", "VEXAL", "VEXA", "VEX", "VE", "V"})
+            EXPECT_FALSE(std::filesystem::exists(folder + "/" + stray)) << stray;
+    }
+}
+
+// The tip of the day opens at start when enabled; the exit moves ActiveTip on,
+// from the last tip back to the first.
+TEST_F(Program, ExitAdvancesTheTipFromTheLastToTheFirst) {
+    WriteIni(IniWith({{"ShowTipsOnStartup", "TRUE"}, {"ActiveTip", "46"}}));
+    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    const std::string ini = ReadText(dir + "/VEXAL.INI");
+    EXPECT_NE(ini.find("\r\nActiveTip=1\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("\r\nShowTipsOnStartup=TRUE\r\n"), std::string::npos);
 }
 
 // The shipped brushes, patterns and gradients load at start-up; the saved
