@@ -23,6 +23,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
+#include "effects/plugrec.h"
 #include "image/blendtab.h"
 #include "image/slots.h"
 #include "paint/colour.h"
@@ -418,6 +419,10 @@ void MainProgram() {
     LoadGradients();
     LoadPatterns();
     LoadFontNames();
+    // The exchange record carries the current pattern, gradient and colours.
+    ActivePatternSource = ActivePatternRecord;
+    ActiveGradientSource = CurrentGradient;
+    PaintColorSource = PaintColorBytes;
     // 9.
     BuildColorTables();
     // 10.
