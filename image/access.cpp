@@ -471,3 +471,39 @@ void MixColor(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_
     g = uint8_t(g1 + (((int(g2) - g1) * h) >> 8));
     b = uint8_t(b1 + (((int(b2) - b1) * h) >> 8));
 }
+
+// ---------------------------------------------------------------- plug-in entry points
+
+namespace {
+// An image or layer number that names nothing reads as outside: number 0.
+uint16_t Number(uint32_t n) { return n <= 0xFFFF ? uint16_t(n) : 0; }
+}  // namespace
+
+extern "C" {
+
+void PluginGetImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel* pixel) {
+    if (pixel) GetImagePixel(Number(image), Number(layer), x, y, *pixel);
+}
+
+void PluginPutImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel pixel) {
+    PutImagePixel(Number(image), Number(layer), x, y, pixel);
+}
+
+void PluginReadImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer) {
+    ReadImageRow(Number(image), Number(layer), x1, y, x2, buffer);
+}
+
+void PluginWriteImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer) {
+    WriteImageRow(Number(image), Number(layer), x1, y, x2, buffer);
+}
+
+void PluginMixColor(uint32_t r1, uint32_t g1, uint32_t b1, uint32_t r2, uint32_t g2, uint32_t b2, uint32_t alpha,
+                    uint8_t* r, uint8_t* g, uint8_t* b) {
+    uint8_t mr, mg, mb;
+    MixColor(uint8_t(r1), uint8_t(g1), uint8_t(b1), uint8_t(r2), uint8_t(g2), uint8_t(b2), uint8_t(alpha), mr, mg, mb);
+    if (r) *r = mr;
+    if (g) *g = mg;
+    if (b) *b = mb;
+}
+
+}

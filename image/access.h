@@ -56,3 +56,14 @@ void GetLayerBounds(uint16_t image, uint16_t layer, int32_t& x1, int32_t& y1, in
 // Each component c1 + floor((c2 - c1) x (255 - alpha) / 256).
 void MixColor(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t alpha, uint8_t& r,
               uint8_t& g, uint8_t& b);
+
+// ---- the entry points plug-ins receive (numbers in 32-bit slots, addresses for results);
+//      a number beyond 16 bits is refused rather than cut to another image or layer ----
+extern "C" {
+void PluginGetImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel* pixel);
+void PluginPutImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel pixel);
+void PluginReadImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer);
+void PluginWriteImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer);
+void PluginMixColor(uint32_t r1, uint32_t g1, uint32_t b1, uint32_t r2, uint32_t g2, uint32_t b2, uint32_t alpha,
+                    uint8_t* r, uint8_t* g, uint8_t* b);
+}

@@ -385,3 +385,32 @@ TEST_F(Access, RecordsThatDoNotMatchTheirBlocksReadAsOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// What plug-ins call: 32-bit numbers that must not wrap onto another image or layer.
+TEST_F(Access, PluginEntryPointsRefuseNumbersBeyondSixteenBits) {
+    Pixel p{};
+    PluginGetImagePixel(n, 1, 0, 0, &p);
+    EXPECT_EQ(P(p), (Px4{0, 0, 0, 0}));
+    PluginPutImagePixel(n + 0x10000u, 1, 0, 0, Pixel{5, 5, 5, 5});
+    PluginPutImagePixel(n, 1 + 0x10000u, 0, 0, Pixel{5, 5, 5, 5});
+    EXPECT_EQ(Layer(0, 0), (Px4{0, 0, 0, 0}));
+    PluginPutImagePixel(n, 1, 0, 0, Pixel{5, 5, 5, 5});
+    EXPECT_EQ(Layer(0, 0), (Px4{5, 5, 5, 5}));
+    Pixel row[6];
+    for (Pixel& q : row) q = Pixel{6, 6, 6, 6};
+    PluginWriteImageRow(n, 1, 0, 1, 5, row);
+    PluginWriteImageRow(n + 0x10000u, 1, 0, 2, 5, row);
+    PluginReadImageRow(n, 1, 0, 2, 5, row);
+    EXPECT_EQ(P(row[0]), (Px4{0, 0, 0, 0}));
+    PluginReadImageRow(n, 1, 0, 1, 5, row);
+    EXPECT_EQ(P(row[5]), (Px4{6, 6, 6, 6}));
+    PluginGetImagePixel(n, 1, 0, 0, nullptr);
+    uint8_t r = 0, g = 0, b = 0;
+    PluginMixColor(0, 0, 0, 255, 255, 255, 0, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 3 * 254);
+    PluginMixColor(0, 0, 0, 255, 255, 255, 0, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
