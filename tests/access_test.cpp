@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "effects/plugrec.h"
+
 namespace {
 
 using namespace itest;
@@ -411,6 +413,26 @@ TEST_F(Access, PluginEntryPointsRefuseNumbersBeyondSixteenBits) {
     PluginMixColor(0, 0, 0, 255, 255, 255, 0, &r, &g, &b);
     EXPECT_EQ(r + g + b, 3 * 254);
     PluginMixColor(0, 0, 0, 255, 255, 255, 0, nullptr, nullptr, nullptr);
+}
+
+// The record a plug-in receives carries these entry points.
+TEST_F(Access, ThePluginRecordCarriesTheAccessRoutines) {
+    const PluginRecord saved = PluginTemplate;
+    FillPluginRecord();
+    PluginTemplate.PutPixelProc(n, 1, 2, 1, Pixel{4, 5, 6, 7});
+    EXPECT_EQ(Layer(2, 1), (Px4{4, 5, 6, 7}));
+    Pixel p{};
+    PluginTemplate.GetPixelProc(n, 1, 2, 1, &p);
+    EXPECT_EQ(P(p), (Px4{4, 5, 6, 7}));
+    Pixel row[3] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
+    PluginTemplate.PutRowProc(n, 1, 3, 2, 5, row);
+    PluginTemplate.GetRowProc(n, 1, 2, 2, 4, row);
+    EXPECT_EQ(P(row[0]), (Px4{0, 0, 0, 0}));
+    EXPECT_EQ(P(row[2]), (Px4{2, 2, 2, 2}));
+    uint8_t r, g, b;
+    PluginTemplate.BlendColorProc(255, 0, 0, 0, 0, 0, 0, &r, &g, &b);
+    EXPECT_EQ(r + 0, 0);
+    PluginTemplate = saved;
 }
 
 }  // namespace
