@@ -322,16 +322,23 @@ void WriteImageRow(uint16_t image, uint16_t layer, int32_t x1, int32_t y, int32_
     if (selected || (lock >= 1 && lock <= 3)) {
         Pixel* old = Room(g_oldPixels, count);
         if (!ReadBlock(l->PixelBlock, offset, old, count * 4)) return;
-        for (int32_t i = 0; i < count; ++i) {
-            if (selected) {
+        if (selected)
+            for (int32_t i = 0; i < count; ++i) {
                 const uint8_t level = levels[i];
-                if (level == 0)
+                if (level == 255) continue;
+                if (level == 0) {
                     row[i] = old[i];
-                else if (level != 255)
-                    row[i] = Weighed(old[i], row[i], Weight(level));
+                    continue;
+                }
+                // The weight's table row, centred on a difference of 0.
+                const uint8_t* t = ProductTable[255 - Weight(level)] + 255;
+                const Pixel o = old[i];
+                Pixel& p = row[i];
+                p = Pixel{uint8_t(o.R + t[p.R - o.R]), uint8_t(o.G + t[p.G - o.G]), uint8_t(o.B + t[p.B - o.B]),
+                          uint8_t(o.T + t[p.T - o.T])};
             }
-            Lock(row[i], old[i], lock);
-        }
+        if (lock >= 1 && lock <= 3)
+            for (int32_t i = 0; i < count; ++i) Lock(row[i], old[i], lock);
     }
     WriteBlock(row, count * 4, l->PixelBlock, offset);
 }
