@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
     // processor detection; memory engine; application; (plug-in host;) image core;
     // then tool windows and dialogs, editing dialogs, effect dialogs, script
     // interpreter, help viewer, printing, menus and text tool with their Parts.
+    // A fault of the program reports itself from a fresh image (it ends here then).
+    ReportHandedOverFault();
     InitWindowsServices();
     InitWindowManager();
     InitStatusStrip();

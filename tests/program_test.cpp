@@ -173,10 +173,11 @@ std::string MakeFolderOfLength(const std::string& base, int length) {
     std::string real = base;
     int needed = length - int(2 + real.size());   // "C:" and the path with backslashes
     while (needed > 0) {
-        int name = std::min(needed - 1, 100);
-        if (needed - 1 - name == 1) --name;
-        real += "/" + std::string(size_t(name), 'p');
-        needed -= name + 1;
+        // A separator and a name, never leaving room for a separator alone.
+        size_t name = size_t(std::clamp(needed - 1, 1, 100));
+        if (needed - 1 - int(name) == 1) --name;
+        real.append("/").append(name, 'p');
+        needed -= int(name) + 1;
     }
     std::system(("mkdir -p '" + real + "'").c_str());
     return real;
