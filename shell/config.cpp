@@ -36,7 +36,6 @@ uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0}, ImageBackgroundColor2[4] = {0, 
 WindowPosition ToolWindowPosition, BrushWindowPosition, ColorWindowPosition, GradientWindowPosition,
     LayerWindowPosition, AnimationWindowPosition, ToolSetupWindowPosition, PickerWindowPosition;
 WindowRectangle ZoomWindowRectangle;
-ShortString BrowserDirectory;
 int16_t MouseXSpeed = 0, MouseYSpeed = 0;
 int32_t RefreshRate = 0;
 RgbColor ActiveColor, ActiveBackgroundColor;

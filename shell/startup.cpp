@@ -22,6 +22,7 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "effects/plugins.h"
 #include "image/blendtab.h"
 #include "image/slots.h"
 #include "shell/config.h"
@@ -396,7 +397,8 @@ void MainProgram() {
     BuildColorTables();
     // 10.
     ListSkins();
-    // 11. ScanPlugins: with the plug-in host.
+    // 11.
+    ScanPlugins();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility (Brushes, colour, Gradients,
