@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "xvfb_kit.h"
+
 namespace {
 
 std::string ReadText(const std::string& path) {
@@ -211,9 +213,19 @@ TEST_F(Program, LongFolderPathKeepsItsSettings) {
 // The tip of the day opens at start when enabled; the exit moves ActiveTip on,
 // from the last tip back to the first.
 TEST_F(Program, ExitAdvancesTheTipFromTheLastToTheFirst) {
+    WriteIni(IniWith({{"ShowTipsOnStartup", "FALSE"}}));
+    ASSERT_EQ(Run("wait 50\nshot plain.png\nkey alt+x\n"), 0) << Output();
     WriteIni(IniWith({{"ShowTipsOnStartup", "TRUE"}, {"ActiveTip", "46"}}));
-    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    ASSERT_EQ(Run("wait 50\nshot tip.png\nkey alt+x\n"), 0) << Output();
     const std::string ini = ReadText(dir + "/VEXAL.INI");
     EXPECT_NE(ini.find("\r\nActiveTip=1\r\n"), std::string::npos);
     EXPECT_NE(ini.find("\r\nShowTipsOnStartup=TRUE\r\n"), std::string::npos);
+    // The tip window stands in the middle of the screen only when enabled.
+    xkit::Png plain, tip;
+    ASSERT_TRUE(xkit::ReadPng(dir + "/plain.png", plain));
+    ASSERT_TRUE(xkit::ReadPng(dir + "/tip.png", tip));
+    int differ = 0;
+    for (int y = 250; y < 350; ++y)
+        for (int x = 300; x < 500; ++x) differ += plain.At(x, y) != tip.At(x, y);
+    EXPECT_GT(differ, 5000);
 }
