@@ -1,5 +1,7 @@
 // The 32-bit set: 0x00RRGGBB, in memory blue, green, red and a fourth byte that
 // the colour routines leave alone. No dithering at this depth.
+#include <emmintrin.h>
+
 #include "gui/display.h"
 #include "gui/pxaccess.h"
 
@@ -14,9 +16,23 @@ void ColorToRgb32(uint32_t c, uint8_t& r, uint8_t& g, uint8_t& b) {
 }
 
 // Whole words: the destination's fourth byte (an image's transparency or
-// whatever was there) is kept.
+// whatever was there) is kept. Rows of 4-byte pixels, the common case (every
+// composite row), go four pixels at a time: red and blue swap places in each word.
 void RgbRunToScreen32(const uint8_t* source, int32_t step, int32_t count, uint8_t* dest) {
-    for (int32_t i = 0; i < count; ++i, source += step, dest += 4) {
+    int32_t i = 0;
+    if (step == 4) {
+        const __m128i low = _mm_set1_epi32(0xFF), green = _mm_set1_epi32(0xFF00);
+        const __m128i top = _mm_set1_epi32(int32_t(0xFF000000u));
+        for (; i + 4 <= count; i += 4, source += 16, dest += 16) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest));
+            const __m128i rgb = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(s, low), 16),
+                                                          _mm_and_si128(s, green)),
+                                             _mm_and_si128(_mm_srli_epi32(s, 16), low));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dest), _mm_or_si128(_mm_and_si128(old, top), rgb));
+        }
+    }
+    for (; i < count; ++i, source += step, dest += 4) {
         const uint32_t old = px::Load<uint32_t>(dest);
         px::Store<uint32_t>(dest, (old & 0xFF000000u) | MakeColor32(source[0], source[1], source[2]));
     }

@@ -3,6 +3,7 @@
 #include "gui/strip.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/compose.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     InitProgramDirectory();
     DetectProcessor();
     InitApplicationState();
+    InitCompositor();
     // The start-up probes (an optional pointer file, say) leave no error code
     // for the exit procedure to report.
     SetLastError(0);
