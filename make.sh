@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
           fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          xvfb xdotool x11-utils imagemagick)
+          xvfb xdotool x11-utils imagemagick
+          libpixman-1-dev)   # benchmarks only: the compositor's outside reference
 
 install_missing() {
     local missing=()

@@ -1,6 +1,6 @@
 // The 32-bit set: 0x00RRGGBB, in memory blue, green, red and a fourth byte that
 // the colour routines leave alone. No dithering at this depth.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "gui/display.h"
 #include "gui/pxaccess.h"
@@ -18,8 +18,34 @@ void ColorToRgb32(uint32_t c, uint8_t& r, uint8_t& g, uint8_t& b) {
 // Whole words: the destination's fourth byte (an image's transparency or
 // whatever was there) is kept. Rows of 4-byte pixels, the common case (every
 // composite row), go four pixels at a time: red and blue swap places in each word.
+// Eight pixels at a time where the processor has AVX2: one byte shuffle puts blue,
+// green, red in place and clears the fourth byte, which the old word then fills.
+__attribute__((target("avx2"))) int32_t RgbRunToScreen32x8(const uint8_t* source, int32_t count, uint8_t* dest) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128,
+                                           2, 1, 0, -128, 6, 5, 4, -128, 10, 9, 8, -128, 14, 13, 12, -128);
+    const __m256i top = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 4 * i));
+        __m256i* d = reinterpret_cast<__m256i*>(dest + 4 * i);
+        const __m256i old = _mm256_and_si256(_mm256_loadu_si256(d), top);
+        _mm256_storeu_si256(d, _mm256_or_si256(_mm256_shuffle_epi8(s, order), old));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 void RgbRunToScreen32(const uint8_t* source, int32_t step, int32_t count, uint8_t* dest) {
     int32_t i = 0;
+    if (step == 4 && HasAvx2()) {
+        i = RgbRunToScreen32x8(source, count, dest);
+        source += 4 * i;
+        dest += 4 * i;
+    }
     if (step == 4) {
         const __m128i low = _mm_set1_epi32(0xFF), green = _mm_set1_epi32(0xFF00);
         const __m128i top = _mm_set1_epi32(int32_t(0xFF000000u));

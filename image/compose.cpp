@@ -5,7 +5,7 @@
 // converted into the view with the installed per-depth run routine.
 #include "image/compose.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,13 +125,84 @@ inline __m128i MixLanes(__m128i c, __m128i p, __m128i w) {
     return _mm_add_epi16(c, _mm_sub_epi16(_mm_xor_si128(r, sign), sign));
 }
 
+// The same steps eight pixels at a time where the processor has AVX2.
+#define VX_AVX2 __attribute__((target("avx2")))
+VX_AVX2 inline __m256i RoundDiv255x(__m256i x) {
+    const __m256i y = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(1)), _mm256_srli_epi16(y, 8)), 8);
+}
+VX_AVX2 inline __m256i SpreadTx(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+VX_AVX2 inline __m256i MixLanesx(__m256i c, __m256i p, __m256i w) {
+    const __m256i d = _mm256_sub_epi16(p, c);
+    const __m256i r = RoundDiv255x(_mm256_mullo_epi16(w, _mm256_abs_epi16(d)));
+    return _mm256_add_epi16(c, _mm256_sign_epi16(r, d));
+}
+
+// Pixels 0..count - 8k of AlphaRun; returns how many it did.
+VX_AVX2 int32_t AlphaRun8(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o,
+                          bool toMemory) {
+    int32_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ov = _mm256_set1_epi16(o);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i tLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i allT = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const bool plain = o == 255 && !mask;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
+        const __m256i pt = _mm256_and_si256(pv, allT);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(pt, allT)) == -1) continue;   // all clear
+        __m256i* out = reinterpret_cast<__m256i*>(c + 4 * i);
+        const __m256i cv = _mm256_loadu_si256(out);
+        if (plain && _mm256_testz_si256(pt, pt)) {
+            // Eight opaque pixels at full opacity: the weight is 255, the colour is the layer's.
+            const __m256i keep = toMemory ? zero : _mm256_and_si256(cv, allT);
+            _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(pv, rgb), keep));
+            continue;
+        }
+        const __m256i pl = _mm256_unpacklo_epi8(pv, zero), ph = _mm256_unpackhi_epi8(pv, zero);
+        const __m256i cl = _mm256_unpacklo_epi8(cv, zero), chh = _mm256_unpackhi_epi8(cv, zero);
+        __m256i al = _mm256_sub_epi16(full, SpreadTx(pl)), ah = _mm256_sub_epi16(full, SpreadTx(ph));
+        if (mask) {
+            int32_t m0, m1;
+            std::memcpy(&m0, mask + i, 4);
+            std::memcpy(&m1, mask + i + 4, 4);
+            const __m256i m8 = _mm256_set_m128i(_mm_cvtsi32_si128(m1), _mm_cvtsi32_si128(m0));
+            const __m256i m16 = _mm256_unpacklo_epi8(m8, zero);
+            const __m256i m2 = _mm256_unpacklo_epi16(m16, m16);
+            al = RoundDiv255x(_mm256_mullo_epi16(al, _mm256_unpacklo_epi32(m2, m2)));
+            ah = RoundDiv255x(_mm256_mullo_epi16(ah, _mm256_unpackhi_epi32(m2, m2)));
+        }
+        if (o != 255) {
+            al = RoundDiv255x(_mm256_mullo_epi16(al, ov));
+            ah = RoundDiv255x(_mm256_mullo_epi16(ah, ov));
+        }
+        __m256i rl = MixLanesx(cl, pl, al), rh = MixLanesx(chh, ph, ah);
+        __m256i tl = cl, th = chh;
+        if (toMemory) {
+            tl = _mm256_and_si256(cl, _mm256_cmpeq_epi16(SpreadTx(pl), full));
+            th = _mm256_and_si256(chh, _mm256_cmpeq_epi16(SpreadTx(ph), full));
+        }
+        rl = _mm256_blendv_epi8(rl, tl, tLanes);
+        rh = _mm256_blendv_epi8(rh, th, tLanes);
+        _mm256_storeu_si256(out, _mm256_packus_epi16(rl, rh));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 // The alpha step of one layer over count pixels: each pixel with T < 255 moves the
 // composite's R, G, B toward its own by the weight 255 - t, t from the transparency
 // table (mask first, then the layer's opacity o); the composite's T stays, or
 // becomes 0 when the row goes to memory. The vector lanes compute the same
 // rounded products the tables hold.
 void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o, bool toMemory) {
-    int32_t i = 0;
+    int32_t i = HasAvx2() ? AlphaRun8(c, p, mask, count, o, toMemory) : 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i ov = _mm_set1_epi16(o);
     const __m128i full = _mm_set1_epi16(255);
