@@ -21,7 +21,7 @@ bool KeysMatch(std::string_view a, std::string_view b) {
 
 void EmptyStore() {
     IniData.count = 0;
-    IniData.fileName.Set("");
+    IniData.fileName.clear();
     IniData.incomplete = false;
 }
 
@@ -33,7 +33,8 @@ void AddLine(std::string_view line) {
     }
     IniEntry& e = IniData.entries[IniData.count++];
     size_t eq = line.find('=');
-    if (eq == std::string_view::npos) {
+    e.equals = eq != std::string_view::npos;
+    if (!e.equals) {
         e.key.Set(line);
         e.value.Set("");
     } else {
@@ -145,7 +146,7 @@ bool LoadIniFile(std::string_view fileName) {
         return false;
     }
     if (lineOpen) AddLine(line);
-    IniData.fileName.Set(fileName);
+    IniData.fileName.assign(fileName);
     return true;
 }
 
@@ -155,8 +156,8 @@ bool SaveIniFile() {
     // The file is written beside the old one and renamed over it only when every
     // write succeeded, so a failed save never leaves a cut or empty file.
     DWORD lastError = GetLastError();
-    bool ok = !IniData.incomplete && IniData.fileName.Length() > 0;
-    std::string target = IniData.fileName.Str();
+    bool ok = !IniData.incomplete && !IniData.fileName.empty();
+    std::string target = IniData.fileName;
     std::string temp = target + ".$$$";
     if (ok) {
         HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -167,8 +168,12 @@ bool SaveIniFile() {
             std::string text;
             for (int i = 0; i < IniData.count; ++i) {
                 const IniEntry& e = IniData.entries[i];
+                // A section, an empty line or a comment comes back as its key
+                // alone; a hand-edited line such as "=value" or "[a=b]" keeps
+                // the "=" and the text after it.
                 text.append(e.key.View());
-                if (e.key.Length() > 0 && e.key.At(1) != '[') {
+                bool keyAlone = e.key.Length() == 0 || e.key.At(1) == '[';
+                if (!keyAlone || e.equals) {
                     text.push_back('=');
                     text.append(e.value.View());
                 }
@@ -215,6 +220,7 @@ void SetIniString(std::string_view key, std::string_view value) {
     IniEntry& e = IniData.entries[IniData.count++];
     e.key.Set(key);
     e.value.Set(value);
+    e.equals = true;
 }
 
 int16_t GetIniInteger(std::string_view key) {

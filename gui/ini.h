@@ -3,6 +3,7 @@
 // order; keys match without regard to case. Load, get/set, then save or clear.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include "gui/pstring.h"
 
@@ -14,12 +15,13 @@ constexpr int IniLineLength = 255;    // characters read of a line; the rest is 
 struct IniEntry {
     PStr<IniKeyLength> key;
     PStr<IniValueLength> value;
+    bool equals;                      // the line had an "=" after the key
 };
 
 struct IniStore {
     IniEntry entries[IniMaxEntries];  // 0-based here; entry i of the file is entries[i - 1]
     uint8_t count;                    // entries in use, never above IniMaxEntries
-    ShortString fileName;             // the file it was loaded from
+    std::string fileName;             // the file it was loaded from, whole however long
     // Set when a line of the file or an appended key did not fit, or a read
     // failed: saving such a store would cut the file, so SaveIniFile refuses it.
     bool incomplete;

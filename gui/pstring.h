@@ -32,3 +32,17 @@ static_assert(sizeof(PStr<32>) == 33);
 static_assert(sizeof(PStr<255>) == 256);
 
 using ShortString = PStr<255>;
+
+// A text of any length with the short strings' accessors, for paths that may
+// outgrow 255 characters (the program's own folder).
+struct LongString {
+    std::string text;
+
+    LongString() = default;
+    LongString(std::string_view s) : text(s) {}
+    void Set(std::string_view s) { text.assign(s); }
+    LongString& operator=(std::string_view s) { Set(s); return *this; }
+    std::string Str() const { return text; }
+    std::string_view View() const { return text; }
+    int Length() const { return int(text.size()); }
+};

@@ -20,13 +20,6 @@
 #include "image/blendtab.h"
 #include "image/slots.h"
 
-// The shell's flag that a command changed an image's state; the compositor only
-// raises it, so that the main loop redraws once a popup that held up a redraw closes.
-extern uint8_t ImageStateChanged;
-
-// Until the document store is linked in, the compositor's own table stands for it.
-__attribute__((weak)) ImageSlot ImageSlots[kMaxImages];
-
 DirtyRegion DirtyRegions[kMaxImages + 1];
 int16_t RowsPerSlice = 64;
 uint8_t RedrawWhenRendered = 1;
@@ -558,7 +551,7 @@ void ComposeRows(uint16_t image) {
         if (RedrawWhenRendered) {
             if (PopupOpen) {
                 PendingImageRedraw = int16_t(image);
-                ImageStateChanged = 1;
+                MarkImageStateChanged();
             } else if (s.Window >= 1 && s.Window <= MaxWindows && WindowTable[s.Window].InUse) {
                 DrawWindow(s.Window);
             }

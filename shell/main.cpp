@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/compose.h"
+#include "image/slots.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -13,8 +14,8 @@ int main(int argc, char** argv) {
     // Module start, in order: run-time library; Windows glue; utility module
     // (nothing to set); display layer; mouse; GUI toolkit (ProgramDirectory here;
     // the window table and the empty IdleHook with the window manager);
-    // processor detection; memory engine; application; then plug-in host, image core,
-    // tool windows and dialogs, editing dialogs, effect dialogs, script
+    // processor detection; memory engine; application; (plug-in host;) image core;
+    // then tool windows and dialogs, editing dialogs, effect dialogs, script
     // interpreter, help viewer, printing, menus and text tool with their Parts.
     InitWindowsServices();
     InitWindowManager();
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     InitProgramDirectory();
     DetectProcessor();
     InitApplicationState();
+    InitImageUnit();
     InitCompositor();
     // The start-up probes (an optional pointer file, say) leave no error code
     // for the exit procedure to report.

@@ -18,6 +18,7 @@
 #include "gui/vg.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/slots.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -34,11 +35,9 @@ constexpr int MaxImageSlots = 32;
 
 bool ActiveIsModal() { return ActiveWindow != 0 && (WindowTable[ActiveWindow].Flags & Modal); }
 
-// Whether an image slot holds an image shown by the active window and free of
-// a running effect. No slot is in use until the image core is in the program.
+// Whether an image slot holds an open image free of a running effect.
 bool ImageSlotActive(uint16_t slot) {
-    (void)slot;
-    return false;
+    return ImageOpen(slot) && !(EffectActiveHook && EffectActiveHook(slot));
 }
 
 bool HasImage() { return ActiveImage != 0; }
@@ -198,7 +197,8 @@ void ToggleToolWindows() {
 void StartPass() {
     // 1. One waiting message a pass, the newest first.
     if (MessageQueueCount > 0) PopMessageQueue();
-    // 2. SweepMemoryBlocks: with the image core.
+    // 2.
+    SweepMemoryBlocks();
     // 3.
     ActiveImage = 0;
     ActiveLayer = 0;
@@ -206,7 +206,7 @@ void StartPass() {
         const uint16_t slot = WindowTable[ActiveWindow].ImageNumber;
         if (slot >= 1 && slot <= MaxImageSlots && ImageSlotActive(slot)) {
             ActiveImage = int16_t(slot);
-            // ActiveLayer := the image's current layer: with the image core.
+            ActiveLayer = int16_t(Img(slot).CurrentLayer);
         }
     }
     // 4.

@@ -26,6 +26,7 @@
 #include "gui/winsvc.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/slots.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
@@ -36,7 +37,7 @@ int32_t VideoSpeed = 0;
 void (*RenderHook)() = nullptr;
 uint8_t Exiting = 0;
 ShortString DisplayDriverName;
-ShortString ProgramDirectory;
+LongString ProgramDirectory;
 int CommandLineArguments = 0;
 uint16_t RunErrorCode = 0;
 uintptr_t RunErrorAddress = 0;
@@ -355,7 +356,7 @@ void ExitSequence() {
     // optional file, the end of a directory listing) are not the exit's concern;
     // an error while the exit saves the settings is still reported.
     SetLastError(0);
-    // CloseAllImages: with the image core.
+    CloseAllImages();
     SaveConfiguration();
     CloseDisplay();
     FreeAllBlocks();
@@ -384,7 +385,10 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void TestFault() 
 void MainProgram() {
     // 1.
     InstallExitProcedure();
-    // 2. The ImageSlots address for the plug-in record: with the image core.
+    // 2. The image table for the plug-in record; the image core reports layer and
+    //    selection changes through its hook.
+    ImageSlotsAddress = ImageSlots;
+    ImageStateHook = [] { ImageStateChanged = 1; };
     // 3.
     BuildDate = "1999/09/16";
     BuildTime = "09:28:05";

@@ -15,7 +15,7 @@ extern int32_t VideoSpeed;             // presents per second measured at start-
 extern void (*RenderHook)();           // called at the end of each idle pass; null until start-up sets it
 extern uint8_t Exiting;                // 1 from the first step of the exit sequence
 extern ShortString DisplayDriverName;  // "Windows native driver" once the display is up
-extern ShortString ProgramDirectory;   // the program file's directory, Windows form, trailing backslash
+extern LongString ProgramDirectory;    // the program file's directory, Windows form, trailing backslash, whole
 extern int CommandLineArguments;       // arguments given after the program name
 
 // ---- run-time error state, read by the exit procedure ----

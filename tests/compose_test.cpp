@@ -615,6 +615,8 @@ TEST_F(Compositor, BusyMarkerAndRedraw) {
     for (int y = 1; y <= 16; ++y)
         for (int x = x1; x <= x1 + 15; ++x) ASSERT_EQ(Px(x, y), DesktopColor) << x << "," << y;
 
+    void (*savedHook)() = ImageStateHook;
+    ImageStateHook = [] { ImageStateChanged = 1; };
     PopupOpen = 1;
     PendingImageRedraw = 0;
     ImageStateChanged = 0;
@@ -626,7 +628,28 @@ TEST_F(Compositor, BusyMarkerAndRedraw) {
     RedrawPendingImage();
     EXPECT_EQ(PendingImageRedraw, 0);
     ImageStateChanged = 0;
+    ImageStateHook = savedHook;
     FreeBuiltInSprites();
+}
+
+// Through the document store: white paper with a half-transparent red layer, and
+// closing an image that is still pending leaves nothing to render.
+TEST_F(Compositor, ImagesOfTheStore) {
+    OpenAt(32);
+    const uint16_t i = CreateImage(40, 20, 72, "Untitled", 2);
+    ASSERT_NE(i, 0);
+    ASSERT_NE(NewLayer(i, 10, 10, 255, 0, 0, 0), 0);
+    Img(i).Layer(2).Transparency = 128;
+    Img(i).ViewBlock = NewBlock(40 * 20 * 4);
+    Render(i);
+    // 255 + round(127 x (0 - 255) / 255) = 128 on green and blue; red stays 255.
+    EXPECT_EQ(View(i, 20, 10), Screen(255, 128, 128));
+    EXPECT_EQ(View(i, 0, 0), Screen(255, 255, 255));
+    InvalidateImage(i);
+    EXPECT_EQ(DirtyRegions[i].Shown, 1);
+    CloseImageSlot(i);
+    EXPECT_EQ(DirtyRegions[i].Done, 1);
+    EXPECT_EQ(DirtyRegions[i].Shown, 0);
 }
 
 // Progressive rendering from the idle hook: each main-loop pass renders a slice

@@ -15,7 +15,7 @@ namespace {
 class ConfigFile : public ::testing::Test {
 protected:
     std::string dir;
-    ShortString savedProgramDirectory;
+    LongString savedProgramDirectory;
     void SetUp() override {
         char templ[] = "/tmp/vxcfg-XXXXXX";
         ASSERT_NE(mkdtemp(templ), nullptr);

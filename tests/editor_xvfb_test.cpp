@@ -77,7 +77,7 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
     EXPECT_GT(differ, png.w / 8);
 
     ASSERT_TRUE(xkit::Focus(display, window));
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+x"));
+    xkit::PressAltX(display, window);
     const int status = xkit::WaitForExit(editor.pid, 15);
     EXPECT_EQ(status, 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
     struct stat st{};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -226,4 +228,59 @@ TEST_F(IniFiles, SaveReplacesTheFileFoundWithoutRegardToCase) {
     EXPECT_EQ(Read("vexal.ini"), "A=2\r\n");
     EXPECT_FALSE(Exists("VEXAL.INI"));
     EXPECT_FALSE(Exists("VEXAL.INI.$$$"));
+}
+
+// Hand-edited lines whose key is empty or starts a section keep every
+// character: the "=" and whatever follows it come back with them.
+TEST_F(IniFiles, OddLinesComeBackWhole) {
+    const std::string text =
+        "[Main]\r\n"
+        "=orphan value\r\n"
+        "[Sec=tion]\r\n"
+        "=\r\n"
+        "\r\n"
+        "[Empty=]\r\n"
+        "Key=1\r\n";
+    Write("odd.ini", text);
+    ASSERT_TRUE(LoadIniFile(Win("odd.ini")));
+    EXPECT_EQ(IniData.count, 7);
+    EXPECT_EQ(GetIniString("[Sec").Str(), "tion]");
+    SetIniString("Key", "2");
+    ASSERT_TRUE(SaveIniFile());
+    std::string expected = text;
+    expected.replace(expected.find("Key=1"), 5, "Key=2");
+    EXPECT_EQ(Read("odd.ini"), expected);
+}
+
+// However long the folder's path, the save goes to exactly the file that was
+// loaded, and nothing else appears beside it.
+TEST_F(IniFiles, LongFolderPathsSaveToTheFileLoaded) {
+    for (int length : {245, 248, 250, 252, 253, 255, 256, 300}) {
+        SCOPED_TRACE(length);
+        // Nested folders bring the Windows form of the folder's path (without its
+        // closing backslash) to the length.
+        std::string real = dir + "/n" + std::to_string(length);
+        int needed = length - int(W32WindowsPath(real).size());
+        while (needed > 0) {
+            int name = std::min(needed - 1, 100);   // a separator and a name
+            if (needed - 1 - name == 1) --name;    // never leave room for a separator alone
+            real += "/" + std::string(size_t(name), 'd');
+            needed -= name + 1;
+        }
+        ASSERT_EQ(std::system(("mkdir -p '" + real + "'").c_str()), 0);
+        const std::string folder = W32WindowsPath(real);
+        ASSERT_EQ(folder.size(), size_t(length));
+        std::ofstream(real + "/VEXAL.INI", std::ios::binary) << "[Screen]\r\nActiveTip=1\r\n";
+
+        ASSERT_TRUE(LoadIniFile(folder + "\\VEXAL.INI"));
+        SetIniString("ActiveTip", "2");
+        ASSERT_TRUE(SaveIniFile());
+        std::ifstream in(real + "/VEXAL.INI", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_EQ(ss.str(), "[Screen]\r\nActiveTip=2\r\n");
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(real)) files += e.is_regular_file();
+        EXPECT_EQ(files, 1);
+    }
 }

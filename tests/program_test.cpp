@@ -2,7 +2,9 @@
 // own copy of the program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -161,5 +163,46 @@ TEST_F(Program, RuntimeErrorsAreReported) {
         ASSERT_EQ(log.size(), 1u) << Log();
         EXPECT_EQ(log[0], c.text);
         EXPECT_NE(Output().find(c.text), std::string::npos);
+    }
+}
+
+namespace {
+
+// The Windows form of the path of a folder made below base, length characters long.
+std::string MakeFolderOfLength(const std::string& base, int length) {
+    std::string real = base;
+    int needed = length - int(2 + real.size());   // "C:" and the path with backslashes
+    while (needed > 0) {
+        int name = std::min(needed - 1, 100);
+        if (needed - 1 - name == 1) --name;
+        real += "/" + std::string(size_t(name), 'p');
+        needed -= name + 1;
+    }
+    std::system(("mkdir -p '" + real + "'").c_str());
+    return real;
+}
+
+}  // namespace
+
+// Started from a folder with a long path, the editor still starts, and its exit
+// writes the settings into VEXAL.INI itself, not into a file of a cut name.
+TEST_F(Program, LongFolderPathKeepsItsSettings) {
+    for (int length : {248, 253}) {
+        SCOPED_TRACE(length);
+        const std::string folder = MakeFolderOfLength(dir + "/long" + std::to_string(length), length);
+        ASSERT_EQ(folder.size() + 2, size_t(length));
+        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + folder + "/'").c_str()), 0);
+        std::remove((folder + "/$debug.log").c_str());
+        std::ofstream(folder + "/VEXAL.INI", std::ios::binary) << defaultIni;
+        std::ofstream(folder + "/script.txt") << "wait 50\nkey alt+x\n";
+        const std::string cmd = "cd '" + folder + "' && env VIDGATE_BACKEND=memory VIDGATE_SCRIPT='" + folder +
+                                "/script.txt' timeout 60 ./vexalon > out.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(folder + "/$debug.log");
+        const std::string ini = ReadText(folder + "/VEXAL.INI");
+        EXPECT_NE(ini.find("\r\nActiveTip=2\r\n"), std::string::npos);
+        for (const char* stray : {"VEXAL.", "VEXAL", "VEXA", "VEX", "VE", "V"})
+            EXPECT_FALSE(std::filesystem::exists(folder + "/" + stray)) << stray;
     }
 }

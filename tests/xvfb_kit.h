@@ -118,6 +118,13 @@ inline pid_t StartEditor(const std::string& dir, const std::string& display) {
     _exit(127);
 }
 
+// Alt+X to window on display. The editor may end on the press and destroy its
+// window before xdotool sends the release, so xdotool then reports a bad
+// window; whether the program ended is the caller's test, not xdotool's word.
+inline void PressAltX(const std::string& display, const std::string& window) {
+    Sh("DISPLAY=" + display + " xdotool key --window " + window + " alt+x");
+}
+
 // The exit code of process pid once it ends (-1 for a signal), or -2 when it
 // is still running after the given seconds; pid is set to -1 once it ended.
 inline int WaitForExit(pid_t& pid, int seconds) {

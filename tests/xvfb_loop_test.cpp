@@ -141,7 +141,7 @@ TEST_F(XvfbLoop, StripFollowsTheRealPointerAndAltXExits) {
             ASSERT_EQ(redrawn.At(g.x + x, g.y + y), back.At(g.x + x, g.y + y)) << x << "," << y;
         }
 
-    ASSERT_TRUE(Xdo("key" + win + "alt+x"));
+    xkit::PressAltX(display, id);
     EXPECT_EQ(WaitForExit(20), 0) << ReadText(dir + "/out.txt");
     struct stat st{};
     ASSERT_EQ(stat((dir + "/VEXAL.INI").c_str(), &st), 0);
