@@ -626,7 +626,9 @@ void BevelRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, u
     }
     h[-1] = h[0];
     h[n] = h[n - 1];
-    for (int32_t pass = 0; pass < l.BevelBlur; ++pass)
+    // The dialog offers 0..10 passes; a stored value far beyond would stall every row.
+    const int32_t passes = std::min<int32_t>(l.BevelBlur, 64);
+    for (int32_t pass = 0; pass < passes; ++pass)
         for (int32_t i = 0; i < n; ++i) h[i] = (h[i - 1] + h[i] + h[i + 1]) / 3;
     for (int32_t i = 0; i < n; ++i)
         if (h[i] != 0)
