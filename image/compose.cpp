@@ -36,6 +36,7 @@ uint8_t OnionSkin = 0;
 int16_t OnionFramesBefore = 1;
 int16_t OnionFramesAfter = 0;
 int16_t OnionTransparency = 25;
+bool ComposeWideVectors = __builtin_cpu_supports("avx2");
 int16_t ImageBackground = 1;
 uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0};
 uint8_t ImageBackgroundColor2[4] = {0, 0, 0, 0};
@@ -184,10 +185,6 @@ VX_AVX2 int32_t AlphaRun8(uint8_t* c, const uint8_t* p, const uint8_t* mask, int
     return i;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 // The alpha step of one layer over count pixels: each pixel with T < 255 moves the
 // composite's R, G, B toward its own by the weight 255 - t, t from the transparency
@@ -195,17 +192,26 @@ bool HasAvx2() {
 // becomes 0 when the row goes to memory. The vector lanes compute the same
 // rounded products the tables hold.
 void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o, bool toMemory) {
-    int32_t i = HasAvx2() ? AlphaRun8(c, p, mask, count, o, toMemory) : 0;
+    int32_t i = ComposeWideVectors ? AlphaRun8(c, p, mask, count, o, toMemory) : 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i ov = _mm_set1_epi16(o);
     const __m128i full = _mm_set1_epi16(255);
     const __m128i tLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i allT = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const bool plain = o == 255 && !mask;
     for (; i + 4 <= count; i += 4) {
         const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+        const __m128i pt = _mm_and_si128(pv, allT);
         // Four clear pixels change nothing.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pv, allT), allT)) == 0xFFFF) continue;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(pt, allT)) == 0xFFFF) continue;
         const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i));
+        if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(pt, zero)) == 0xFFFF) {
+            // Four opaque pixels at full opacity: the weight is 255, the colour is the layer's.
+            const __m128i keep = toMemory ? zero : _mm_and_si128(cv, allT);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 4 * i), _mm_or_si128(_mm_and_si128(pv, rgb), keep));
+            continue;
+        }
         const __m128i pl = _mm_unpacklo_epi8(pv, zero), ph = _mm_unpackhi_epi8(pv, zero);
         const __m128i cl = _mm_unpacklo_epi8(cv, zero), chh = _mm_unpackhi_epi8(cv, zero);
         __m128i al = _mm_sub_epi16(full, SpreadT(pl)), ah = _mm_sub_epi16(full, SpreadT(ph));
@@ -217,8 +223,11 @@ void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, 
             al = RoundDiv255(_mm_mullo_epi16(al, _mm_unpacklo_epi32(m2, m2)));
             ah = RoundDiv255(_mm_mullo_epi16(ah, _mm_unpackhi_epi32(m2, m2)));
         }
-        const __m128i wl = RoundDiv255(_mm_mullo_epi16(al, ov)), wh = RoundDiv255(_mm_mullo_epi16(ah, ov));
-        __m128i rl = MixLanes(cl, pl, wl), rh = MixLanes(chh, ph, wh);
+        if (o != 255) {   // round(a x 255 / 255) is a itself
+            al = RoundDiv255(_mm_mullo_epi16(al, ov));
+            ah = RoundDiv255(_mm_mullo_epi16(ah, ov));
+        }
+        __m128i rl = MixLanes(cl, pl, al), rh = MixLanes(chh, ph, ah);
         // T lanes: the composite's own, or 0 under a pixel that is not clear.
         __m128i tl = cl, th = chh;
         if (toMemory) {

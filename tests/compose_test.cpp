@@ -45,6 +45,7 @@ protected:
         ImageBackground = 1;
         for (auto& s : ImageSlots) s.InUse = 0;
     }
+    bool savedWide = ComposeWideVectors;
     void SetUp() override { alarm(120); }
     void TearDown() override {
         for (uint16_t i = 1; i <= kMaxImages; ++i) FreeImage(i);
@@ -53,6 +54,7 @@ protected:
         std::memcpy(ImageBackgroundColor1, savedColor1, 4);
         std::memcpy(ImageBackgroundColor2, savedColor2, 4);
         InitCompositor();
+        ComposeWideVectors = savedWide;
         if (FrameBuffer) {
             FreeStripPictures();
             Close();
@@ -322,7 +324,11 @@ TEST_F(Compositor, AlphaStepMatchesTheTables) {
         static_cast<uint8_t*>(BlockTable[Img(1).Layer(2).MaskBlock].memory)[k] = uint8_t(mask[k]);
     }
     AllocBlock(RenderBuffer, W * H * 4);
+    const bool wide = ComposeWideVectors;
+    // Then again in the four-pixel steps that processors without AVX2 take.
+    for (bool steps : {wide, false})
     for (int transparency : {0, 77, 200}) {
+        ComposeWideVectors = steps;
         for (bool masked : {true, false}) {
             Img(1).Layer(2).Transparency = uint8_t(transparency);
             Img(1).Layer(2).MaskEnabled = masked;
@@ -341,10 +347,11 @@ TEST_F(Compositor, AlphaStepMatchesTheTables) {
                 }
                 const Rgbt m = Memory(1, k % W, k / W);
                 ASSERT_TRUE(m.r == want.r && m.g == want.g && m.b == want.b && m.t == 0)
-                    << "pixel " << k << " transparency " << transparency << " masked " << masked;
+                    << "pixel " << k << " transparency " << transparency << " masked " << masked << " wide " << steps;
             }
         }
     }
+    ComposeWideVectors = wide;
 }
 
 // Uncovered pixels of a memory render stay white and clear; a layer smaller than the image covers only its part.
