@@ -1,0 +1,95 @@
+// The three blur libraries on a 1024 x 1024 layer, each beside ImageMagick's closest
+// operation on the same picture in the same run: rotational blur, motion blur and
+// despeckle. ImageMagick is held to one thread, as the editor runs a plug-in on its
+// own thread; "ratio" is our time over ImageMagick's (below 1 is faster).
+#include <benchmark/benchmark.h>
+
+#include <Magick++.h>
+
+#include <chrono>
+
+#include "../tests/plugin_kit.h"
+
+namespace {
+
+using namespace pkit;
+constexpr int Side = 1024;
+
+PluginPixel Picture(int x, int y) {
+    // Smooth shapes with noise on top, so every filter has work to do.
+    uint32_t n = uint32_t(x * 73856093u ^ y * 19349663u);
+    n ^= n >> 13;
+    return PluginPixel{uint8_t((x + (n & 63)) & 255), uint8_t((y * 2 + (n >> 8 & 63)) & 255),
+                       uint8_t(((x ^ y) + (n >> 16 & 31)) & 255), 0};
+}
+
+Magick::Image MagickPicture() {
+    std::vector<uint8_t> rgb(size_t(Side) * Side * 3);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            PluginPixel p = Picture(x, y);
+            uint8_t* q = &rgb[(size_t(y) * Side + size_t(x)) * 3];
+            q[0] = p.R, q[1] = p.G, q[2] = p.B;
+        }
+    Magick::Image img(Side, Side, "RGB", Magick::CharPixel, rgb.data());
+    return img;
+}
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+template <typename Theirs>
+void Compare(benchmark::State& state, const char* file, int angle, int quality, Theirs theirs) {
+    static bool magickReady = false;
+    if (!magickReady) {
+        Magick::InitializeMagick(nullptr);
+        Magick::ResourceLimits::thread(1);
+        magickReady = true;
+    }
+    Library lib(EffectPath(file));
+    if (!lib.Loaded()) {
+        state.SkipWithError("the effect library did not load");
+        return;
+    }
+    const Magick::Image source = MagickPicture();
+    double ours = 0, magick = 0;
+    for (auto _ : state) {
+        MakeImage(Side, Side, Picture);
+        PluginRecord r = MakeRecord(PluginRun, 0, 0, Side - 1, Side - 1);
+        r.Values[0] = int16_t(angle), r.Values[3] = int16_t(quality);
+        auto t0 = std::chrono::steady_clock::now();
+        lib.Run(r);
+        auto t1 = std::chrono::steady_clock::now();
+        Magick::Image img = source;
+        img.modifyImage();
+        auto t2 = std::chrono::steady_clock::now();
+        theirs(img);
+        auto t3 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(g_image.px.data());
+        ours += Seconds(t0, t1);
+        magick += Seconds(t2, t3);
+        state.SetIterationTime(Seconds(t0, t1));
+    }
+    state.counters["magick_ms"] = 1000 * magick / double(state.iterations());
+    state.counters["ratio"] = magick > 0 ? ours / magick : 0;
+    state.SetItemsProcessed(state.iterations() * Side * Side);
+}
+
+void BM_RadialBlur(benchmark::State& state) {
+    int angle = int(state.range(0));
+    Compare(state, "efxspin.so", angle, 2, [&](Magick::Image& img) { img.rotationalBlur(angle); });
+}
+BENCHMARK(BM_RadialBlur)->Arg(5)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_DiagonalBlur(benchmark::State& state) {
+    Compare(state, "efxsmear.so", 0, 0, [](Magick::Image& img) { img.motionBlur(3, 1, 135); });
+}
+BENCHMARK(BM_DiagonalBlur)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_NoiseRemover(benchmark::State& state) {
+    Compare(state, "efxcalm.so", 0, 0, [](Magick::Image& img) { img.despeckle(); });
+}
+BENCHMARK(BM_NoiseRemover)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

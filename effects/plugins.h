@@ -1,0 +1,76 @@
+// The plug-in host tables, filled once at start-up by the scan of the plug-in
+// directory, and the synchronous run of a library on PluginTemplate.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "gui/pstring.h"
+#include "plugins/api/vxplugin.h"
+#include "win32/win32.h"
+
+// An animated parameter of a range run.
+struct AnimatedParameter {
+    int16_t Slot, Step, Operation;            // operation 1 none, 2 increase, 3 decrease, 4 multiply, 5 divide
+};
+
+struct EffectRecord {                         // kind 'M'
+    PStr<32> Name;
+    PStr<32> Group;
+    PStr<12> FileName;
+    uint16_t Flags;                           // EffectHasDialog, EffectNoPreview
+    HMODULE Library;                          // none while not loaded
+    uint8_t Running;
+    PluginRecord Record;                      // bound to the library for every call of the effect
+    uint8_t ApplyToRange;
+    int16_t First, Last;
+    int16_t ReturnLayer;
+    AnimatedParameter Animated[32];
+    int16_t AnimatedCount;
+};
+
+struct FilterRecord {                         // kind 'N', a file-format plug-in
+    PStr<32> Name;
+    PStr<5> Extension;                        // "*." and the extension
+    PStr<12> FileName;
+    uint16_t Flags;                           // FilterLoads, FilterSaves, FilterSaveOptions, FilterSavesLayers
+};
+
+struct MenuPluginRecord {                     // kind 'O'
+    PStr<32> Name;
+    PStr<12> FileName;
+    uint16_t Flags;                           // not interpreted
+};
+
+struct BrushFXRecord {                        // kind 'P' and the built-in brush effects
+    PStr<32> Name;
+    PStr<12> FileName;                        // empty for the built-ins and the separator
+};
+
+constexpr int MaxEffects = 96, MaxFilters = 64, MaxMenuPlugins = 32, MaxBrushFX = 64;
+constexpr int BuiltinBrushFX = 15;
+constexpr std::string_view PluginPattern = "*.so"; // matched without regard to case
+
+// Tables indexed from 1; records live until the program ends.
+extern EffectRecord* EffectTable[MaxEffects + 1];
+extern int32_t EffectCount;
+extern FilterRecord* FilterTable[MaxFilters + 1];
+extern int32_t FilterCount;
+extern MenuPluginRecord* MenuPluginTable[MaxMenuPlugins + 1];
+extern int32_t MenuPluginCount;
+extern BrushFXRecord* BrushFXList[MaxBrushFX + 1];
+extern int32_t BrushFXCount;
+
+// The bytes of a trailer block being read: texts never run past its end.
+struct TrailerReader {
+    const uint8_t* Data;
+    int32_t Position, End;
+};
+
+void ResetBrushFXList();                      // the 15 built-in brush effects, no libraries
+void ScanPlugins();                           // files every library of the plug-in directory by its trailer
+ShortString ReadTrailerString(TrailerReader& file); // a length byte and its text; "?" when it cannot be read
+ShortString PluginPath(std::string_view fileName);  // the plug-in directory and the name, never a bare name
+// Runs the library at path synchronously on PluginTemplate: a describe call for command
+// byte 5, else PluginMain(4) and PluginThread until done. True when the library ran and
+// reported no error; every failure has been shown and the library unloaded.
+bool RunPlugin(std::string_view path);
