@@ -3,6 +3,7 @@
 #include "gui/strip.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     DetectProcessor();
     InitApplicationState();
     InitImageUnit();
+    InitCompositor();
     // The start-up probes (an optional pointer file, say) leave no error code
     // for the exit procedure to report.
     SetLastError(0);

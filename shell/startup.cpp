@@ -12,11 +12,13 @@
 #include <new>
 #include <string>
 #include <unistd.h>
+#include "gui/click.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/ini.h"
 #include "gui/input.h"
 #include "gui/memblock.h"
+#include "gui/menu.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/util.h"
@@ -26,6 +28,7 @@
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
 #include "image/blendtab.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
@@ -215,6 +218,11 @@ alignas(16) char g_signalStack[1 << 16];
 
 void TestFault();
 
+// One idle pass while no plug-in can run: the compositor's next slice.
+void RenderIdlePass() {
+    if (RenderHook) RenderHook();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- run-time errors
@@ -322,6 +330,7 @@ void InitProgramDirectory() {
 void InitApplicationState() {
     Exiting = 0;
     RenderHook = nullptr;
+    PendingRedrawProc = RedrawPendingImage;
     // The other start values of the application module come with the Parts
     // that own them: the clock minute 60, no tool, message or text-viewer
     // window open, ActiveImage, ActiveLayer, CurrentTool, the Tool options page
@@ -512,8 +521,10 @@ void MainProgram() {
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
-    // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
-    //     compositor and the effect host.
+    // 14. The compositor renders from the idle hook. Until the effect host's
+    //     StepEffects steps plug-ins first, the idle pass is the render hook alone.
+    RenderHook = RenderPending;
+    IdleHook = RenderIdlePass;
     // 15. The arrow.
     SetPointerShape(1);
     // 16.
