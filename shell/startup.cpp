@@ -26,6 +26,7 @@
 #include "image/blendtab.h"
 #include "image/slots.h"
 #include "shell/config.h"
+#include "shell/fileio.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 
@@ -349,6 +350,13 @@ void ExitSequence() {
     // an error while the exit saves the settings is still reported.
     SetLastError(0);
     CloseAllImages();
+    // An image whose save was asked for and failed is still open: the exit stops
+    // and the editor goes on with it.
+    for (int n = 1; n <= kMaxImages; ++n)
+        if (ImageOpen(n)) {
+            Exiting = 0;
+            return;
+        }
     SaveConfiguration();
     CloseDisplay();
     FreeAllBlocks();
@@ -399,6 +407,7 @@ void MainProgram() {
     ListSkins();
     // 11.
     ScanPlugins();
+    InitFileIO();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility (Brushes, colour, Gradients,
