@@ -1,13 +1,14 @@
 #include "effects/plughost.h"
 
 #include "gui/memblock.h"
+#include "image/access.h"
 #include "image/slots.h"
 
-GetPixelProcType HostGetPixel = nullptr;
-PutPixelProcType HostPutPixel = nullptr;
-GetRowProcType HostGetRow = nullptr;
-PutRowProcType HostPutRow = nullptr;
-BlendColorProcType HostBlendColor = nullptr;
+GetPixelProcType HostGetPixel = PluginGetImagePixel;
+PutPixelProcType HostPutPixel = PluginPutImagePixel;
+GetRowProcType HostGetRow = PluginReadImageRow;
+PutRowProcType HostPutRow = PluginWriteImageRow;
+BlendColorProcType HostBlendColor = PluginMixColor;
 
 bool ImageOwnsBlock(uint16_t handle) {
     if (handle == 0) return false;

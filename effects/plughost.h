@@ -4,7 +4,7 @@
 #pragma once
 #include "plugins/api/vxplugin.h"
 
-// The pixel, row and colour procedures, set where the pixel access routines live.
+// The pixel, row and colour procedures: the pixel access routines' plug-in entry points.
 extern GetPixelProcType HostGetPixel;         // GetImagePixel
 extern PutPixelProcType HostPutPixel;         // PutImagePixel
 extern GetRowProcType HostGetRow;             // ReadImageRow

@@ -67,7 +67,8 @@ std::string_view FirstWord(std::string_view name) {
 void ReleaseSlot(uint16_t image) {
     ImageSlot& s = Img(image);
     s.InUse = 0;
-    // The compositor's pending rectangle of the image: Shown := 0, Done := 1 (with the compositor).
+    // Here the compositor's pending rectangle of the image ends: DirtyRegions[image]
+    // Shown := 0, Done := 1 (one line, with the compositor).
     const int count = s.LayerCount <= kMaxLayers ? s.LayerCount : kMaxLayers;
     for (int n = count; n >= 1; --n) {
         LayerRecord& l = s.Layer(n);
@@ -185,7 +186,7 @@ void CloseImageSlot(uint16_t image) {
             StopEffectHook(image);
         return;
     }
-    if (s.Changed == 1) {
+    if (s.Changed != 0) {
         std::string question = "Image \"";
         question += '\x07';
         question += FirstWord(s.Name.View());
@@ -201,6 +202,8 @@ void CloseImageSlot(uint16_t image) {
         }
         // An image whose save was asked for and did not happen stays open.
         if (save && !(SaveImageHook && SaveImageHook(image))) return;
+        // The question's wait ran the idle work; the image may be gone already.
+        if (!ImageOpen(image)) return;
     }
     uint16_t window = s.Window;
     ReleaseSlot(image);

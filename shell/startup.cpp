@@ -25,9 +25,15 @@
 #include "effects/plugins.h"
 #include "image/blendtab.h"
 #include "image/slots.h"
+#include "paint/colour.h"
+#include "paint/colourwin.h"
+#include "paint/gradient.h"
+#include "paint/gradwin.h"
+#include "paint/loaders.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/mainloop.h"
+#include "shell/tips.h"
 #include "win32/win32.h"
 
 PStr<10> BuildDate;
@@ -289,10 +295,11 @@ void LoadConfiguration() {
     }
     // 9. The ten pointer pictures.
     LoadPointerPictures();
-    // 10. Frame buffer, a black screen; LoadPaletteFile comes with the palettes.
+    // 10. Frame buffer, a black screen, the palette.
     MapFrameBuffer();
     ClearScreen(0);
     FlushScreen();
+    LoadPaletteFile();
     // 11. The arrow pictures the pointer; the desktop is 0, 19, ScreenMaxX, ScreenMaxY - 17.
     CurrentPointerSprite = ArrowPointer;
     PointerHotspotX = 0;
@@ -301,11 +308,12 @@ void LoadConfiguration() {
     // 12. Pointer events, over the whole screen.
     VgSetPointerHandler(MouseEventHandler);
     SetMouseRange(0, 0, ScreenMaxX, ScreenMaxY);
-    // 13. The current colours; ForegroundColor and BackgroundColor are set
-    //     from them when the colour module exists.
+    // 13. The painting colours.
     ReadColorKeys();
+    ForegroundColor = {ActiveColor.r, ActiveColor.g, ActiveColor.b};
+    BackgroundColor = {ActiveBackgroundColor.r, ActiveBackgroundColor.g, ActiveBackgroundColor.b};
     // 14. Skin colour defaults, until a skin is applied.
-    BackgroundColor = MakeColor(63, 63, 63);
+    SkinBackgroundColor = MakeColor(63, 63, 63);
     DesktopColor = MakeColor(191, 191, 191);
     Window_Color = Button_Color = Menu_Color = DesktopColor;
     TextColor = MakeColor(0, 0, 63);
@@ -315,7 +323,7 @@ void LoadConfiguration() {
     // 16. Shading amounts by depth (80, 40, 20 at 8 bits, else 60, 30, 15).
     SetBevelAmounts(ScreenBitsPerPixel);
     // 17. The desktop colour, the menu-bar picture and the menu bar.
-    ClearScreen(BackgroundColor);
+    ClearScreen(SkinBackgroundColor);
     LoadBuiltInSprite(MenuBarPictureData, MenuBarPicture);
     LoadStripPictures();
     DrawMenuBar();
@@ -357,8 +365,19 @@ void ExitSequence() {
             Exiting = 0;
             return;
         }
+    ActiveColor = {ColorByte(ForegroundColor.Red), ColorByte(ForegroundColor.Green), ColorByte(ForegroundColor.Blue)};
+    ActiveBackgroundColor = {ColorByte(BackgroundColor.Red), ColorByte(BackgroundColor.Green),
+                             ColorByte(BackgroundColor.Blue)};
     SaveConfiguration();
+    // The resource lists live until here; their records are freed with the
+    // rest of the program's memory.
+    FreePatterns();
+    FreeBrushes();
+    FreeGradients();
+    FreeFontNames();
     CloseDisplay();
+    // The windows still open give back their control lists.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     FreeAllBlocks();
     EndProgram(0);
 }
@@ -400,7 +419,11 @@ void MainProgram() {
     RedrawScreen();
     // 7.
     MeasureVideoSpeed();
-    // 8. LoadBrushes, LoadGradients, LoadPatterns, LoadFontNames: with the resource loaders.
+    // 8.
+    LoadBrushes();
+    LoadGradients();
+    LoadPatterns();
+    LoadFontNames();
     // 9.
     BuildColorTables();
     // 10.
@@ -410,9 +433,14 @@ void MainProgram() {
     InitFileIO();
     // 12.
     ApplySkin();
-    // 13. Tool windows by their saved visibility (Brushes, colour, Gradients,
-    //     Layer, Animation, Tool options, colour picker), the Tools window
-    //     always, Quick Zoom, then the tip of the day: with the tool windows.
+    // 13. Tool windows by their saved visibility: Brushes (with its window),
+    //     colour, Gradients, Layer, Animation, Tool options (with theirs),
+    //     colour picker; the Tools window always, Quick Zoom, then the tip of
+    //     the day: with their windows.
+    if (ColorWindowPosition.visible) OpenColorWindow();
+    if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (PickerWindowPosition.visible) OpenPickerWindow();
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
     //     compositor and the effect host.
     // 15. The arrow.
