@@ -2,11 +2,14 @@
 // the sweep of memory blocks that no document holds.
 #include "image/slots.h"
 
+#include "image/compose.h"
+
 #include <cstring>
 #include <string>
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
+#include "image/compose.h"
 
 ImageSlot ImageSlots[kMaxImages];
 uint16_t ImageSlotCursor = 0;
@@ -67,8 +70,8 @@ std::string_view FirstWord(std::string_view name) {
 void ReleaseSlot(uint16_t image) {
     ImageSlot& s = Img(image);
     s.InUse = 0;
-    // Here the compositor's pending rectangle of the image ends: DirtyRegions[image]
-    // Shown := 0, Done := 1 (one line, with the compositor).
+    DirtyRegions[image].Shown = 0;
+    DirtyRegions[image].Done = 1;
     const int count = s.LayerCount <= kMaxLayers ? s.LayerCount : kMaxLayers;
     for (int n = count; n >= 1; --n) {
         LayerRecord& l = s.Layer(n);
