@@ -3,6 +3,7 @@
 
 #include "effects/plughost.h"
 #include "gui/display.h"
+#include "image/access.h"
 #include "image/slots.h"
 
 namespace {
@@ -11,7 +12,7 @@ PatternRecord* NoPattern() { return nullptr; }
 GradientRecord* NoGradient() { return nullptr; }
 void DefaultColors(uint8_t foreground[3], uint8_t background[3]) {
     foreground[0] = foreground[1] = foreground[2] = 0;
-    background[0] = background[1] = background[2] = 255;
+    GetPaintBackground(background[0], background[1], background[2]);
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST_F(PluginHost, RunPluginDescribesOnlyForCommandFive) {
     PluginTemplate.Count = 0;
     PluginTemplate.Preview = 1;
     EXPECT_TRUE(RunPlugin(PluginPath("tstmenu.so").View()));
-    EXPECT_EQ(PluginTemplate.Count, 2);
+    EXPECT_EQ(+PluginTemplate.Count, 2);
     EXPECT_EQ(PluginTemplate.Strings[1].View(), "second line");
 }
 
@@ -361,7 +361,7 @@ TEST_F(PluginHost, ControlListsAreCheckedWithinTheRecord) {
         EXPECT_EQ(RunPlugin(PluginPath("tstmenu.so").View()), c.ok);
         if (!c.ok) {
             EXPECT_EQ(Shown(), (std::vector<std::string>{"The plugin has described its dialog incorrectly."}));
-            EXPECT_EQ(PluginTemplate.OK, 0);
+            EXPECT_EQ(+PluginTemplate.OK, 0);
         }
     }
 }
@@ -427,11 +427,11 @@ TEST_F(PluginHost, TheProgramFolderHoldsTheEffectLibraries) {
         PluginTemplate.ImageNumber = 0;
         *data = &PluginTemplate;
         main(PluginInfo);
-        ASSERT_EQ(PluginTemplate.Count, 1);
+        ASSERT_EQ(+PluginTemplate.Count, 1);
         EXPECT_EQ(PluginTemplate.Strings[0].Str(), std::string("\x07") + d.name + "\x06");
         PluginTemplate.Command = PluginDescribe;
         main(PluginDescribe);
-        EXPECT_EQ(PluginTemplate.Count > 0, (d.flags & EffectHasDialog) != 0);
+        EXPECT_EQ(+PluginTemplate.Count > 0, (d.flags & EffectHasDialog) != 0);
         FreePluginLibrary(lib);
     }
 }
