@@ -101,6 +101,15 @@ ImageSlot& ApiSlot() { return ApiImages[ApiImage - 1]; }
 
 int16_t ApiLayer() { return int16_t(ApiSlot().CurrentLayer); }
 
+bool PlainRowAccess(int16_t layer, int32_t x1, int32_t x2, int32_t y) {
+    const ImageSlot& s = ApiSlot();
+    if (s.EditTarget != 0 || s.HasSelection || s.ChannelLock != 0) return false;
+    if (layer < 1 || layer > s.LayerCount || layer > kMaxLayers || x2 < x1) return false;
+    if (int64_t(x2) - x1 + 1 > MaxRowPixels) return false;
+    const LayerRecord& l = s.Layer(layer);
+    return x1 >= l.X && int64_t(x2) < int64_t(l.X) + l.Width && y >= l.Y && int64_t(y) < int64_t(l.Y) + l.Height;
+}
+
 void AddInfoLine(std::string_view text) {
     PluginRecord& r = *PluginData;
     if (r.Count >= PluginInfoLines) return;
