@@ -233,6 +233,18 @@ bool AddLayerToImage() {
         ReportPluginError("Maximum amount of layers/frames reached.");
         return false;
     }
+    // A layer whose pixels no block can hold is not added at all.
+    int64_t bytes = int64_t(slot.Width) * slot.Height * 4;
+    if (slot.Width < 1 || slot.Height < 1 || bytes > INT32_MAX) {
+        ReportPluginError("Not enough memory for a new layer.");
+        return false;
+    }
+    uint16_t block = 0;
+    AllocBlockProc(&block, int32_t(bytes));
+    if (block == 0) {
+        ReportPluginError("Not enough memory for a new layer.");
+        return false;
+    }
     slot.LayerCount = uint16_t(slot.LayerCount + 1);
     slot.CurrentLayer = slot.LayerCount;
     int n = slot.LayerCount;
@@ -256,9 +268,6 @@ bool AddLayerToImage() {
     l.Visible = 1;
     l.Width = slot.Width;
     l.Height = slot.Height;
-    uint16_t block = 0;
-    int64_t bytes = int64_t(l.Width) * l.Height * 4;
-    if (l.Width > 0 && l.Height > 0 && bytes <= INT32_MAX) AllocBlockProc(&block, int32_t(bytes));
     l.PixelBlock = block;
     return true;
 }
