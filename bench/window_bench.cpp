@@ -18,7 +18,7 @@ bool OpenScreen() {
     MapFrameBuffer();
     ActiveMakeColor = MakeColor;
     ActiveRgbRunToScreen = RgbRunToScreen;
-    BackgroundColor = MakeColor(20, 40, 60);
+    SkinBackgroundColor = MakeColor(20, 40, 60);
     Window_Color = MakeColor(180, 170, 160);
     DesktopColor = MakeColor(150, 150, 140);
     Button_Color = MakeColor(128, 128, 128);

@@ -415,14 +415,11 @@ int RunModalLoop(uint16_t n, int lastButton, std::string_view keyLetters) {
         bool busy = false;
         if (MouseClicked(LeftButton)) {
             busy = true;
-            const WindowRecord& w = WindowTable[n];
-            if (!Inside(MouseX, MouseY, w.X1, w.Y1, w.X2, w.Y2)) {
-                MessageBeep(MB_OK);
-            } else {
-                HandleWindowClick(n);
-                if (ModalResult == 255) return 255;
-                if (ModalResult >= 1 && ModalResult <= lastButton) return ModalResult;
-            }
+            // Every click goes to the box, wherever it lies: outside the box
+            // it hits none of its controls and does nothing.
+            HandleWindowClick(n);
+            if (ModalResult == 255) return 255;
+            if (ModalResult >= 1 && ModalResult <= lastButton) return ModalResult;
         }
         if (KeyPressed()) {
             busy = true;

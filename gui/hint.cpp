@@ -189,21 +189,19 @@ bool ShowHoverHint() {
     const uint16_t n = HintWindowAt(px, py);
     if (n == 0) return false;
     const WindowRecord& w = WindowTable[n];
-    // A window without a frame has no title bar and no boxes to explain.
-    if (!(w.Flags & NoFrame)) {
-        if ((w.Flags & CloseBox) && InBox(px, py, w.X2 - 16, w.Y1 + 5, w.X2 - 5, w.Y1 + 16)) {
-            ShowOneHint("Close window.");
-            return true;
-        }
-        if ((w.Flags & MinimizeBox) && InBox(px, py, w.X2 - 29, w.Y1 + 5, w.X2 - 18, w.Y1 + 16)) {
-            ShowOneHint("Minimize window.");
-            return true;
-        }
-        if (InBox(px, py, w.X1 + 3, w.Y1 + 4, w.X2 - 32, w.Y1 + 17)) {
-            const ShortString title(w.Title.View());
-            ShowOneHint(title.View());
-            return true;
-        }
+    // The same places give these hints in every window, framed or not.
+    if ((w.Flags & CloseBox) && InBox(px, py, w.X2 - 16, w.Y1 + 5, w.X2 - 5, w.Y1 + 16)) {
+        ShowOneHint("Close window.");
+        return true;
+    }
+    if ((w.Flags & MinimizeBox) && InBox(px, py, w.X2 - 29, w.Y1 + 5, w.X2 - 18, w.Y1 + 16)) {
+        ShowOneHint("Minimize window.");
+        return true;
+    }
+    if (InBox(px, py, w.X1 + 3, w.Y1 + 4, w.X2 - 32, w.Y1 + 17)) {
+        const ShortString title(w.Title.View());
+        ShowOneHint(title.View());
+        return true;
     }
     bool shown = false;
     ControlCursor c;

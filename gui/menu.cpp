@@ -232,6 +232,9 @@ void DrawMenuItemText(const Popup& p, const MenuItem& item, int32_t yk) {
 }
 
 void DrawMenuItems(const Popup& p) {
+    // A narrow list (a drop-down as wide as a small field) draws nothing
+    // outside its own rectangle, which is all the popup saved.
+    PushClip(p.x, p.y, p.x + p.w, p.y + p.h);
     if (p.scrolling) {
         FillMenu(p);
         DrawRaisedBevel(int16_t(p.x), int16_t(p.y), int16_t(p.x + p.w - 14), int16_t(p.y + p.h));
@@ -249,6 +252,7 @@ void DrawMenuItems(const Popup& p) {
         if (yk > p.y + p.h - 3) break;
         DrawMenuItemText(p, item, yk);
     }
+    PopClip();
 }
 
 void FlushMenu(const Popup& p) { FlushOnScreen(p.x, p.y, p.x + p.w + 5, p.y + p.h + 5); }
@@ -319,8 +323,10 @@ bool Layout(Popup& p, int32_t x, int32_t y) {
         p.scrolling = true;
     }
     if (y + h > ScreenMaxY - 5) y = ScreenMaxY - 5 - h;
-    if (PopupMinWidth != 0) w = PopupMinWidth;
-    w = std::clamp<int32_t>(w, p.scrolling ? 40 : 24, ScreenMaxX - 5);
+    // A drop-down list is exactly as wide as its field; only a width that
+    // would leave nothing to draw in is raised to one pixel.
+    if (PopupMinWidth != 0) w = std::max<int32_t>(PopupMinWidth, 1);
+    w = std::min<int32_t>(w, ScreenMaxX - 5);
     if (x + w > ScreenMaxX - 5) x = ScreenMaxX - 5 - w;
     p.x = std::max(x, 0);
     p.y = std::max(y, 0);
@@ -376,7 +382,9 @@ void ScrollWhileHeld(Popup& p, int32_t step) {
     const int32_t bx1 = p.x + p.w - 13, bx2 = p.x + p.w;
     const int32_t by1 = step < 0 ? p.y : p.y + p.h - 13, by2 = step < 0 ? p.y + 13 : p.y + p.h;
     DrawMenuItems(p);
+    PushClip(p.x, p.y, p.x + p.w, p.y + p.h);
     DrawRaisedFrame(int16_t(bx1), int16_t(by1), int16_t(bx2), int16_t(by2));
+    PopClip();
     FlushMenu(p);
 }
 
@@ -464,8 +472,9 @@ void RunPopupMenu(int16_t x, int16_t y, const uint8_t* list, int16_t& result) {
                 RunPopupMenu(int16_t(p.x + p.w - 10), int16_t(p.RowY(chosen)), item.submenu, sub);
             chosen = sub != 0 ? int16_t(item.base + sub) : 0;
             PopupResult = int16_t(chosen);
-            // Cancelled with the pointer back in this popup: it stays open.
-            if (chosen == 0 && MouseInRect(p.x, p.y, p.x + p.w, p.y + p.h)) {
+            // With the pointer back in this popup it stays open, whatever the
+            // submenu answered: a later choice replaces the result.
+            if (MouseInRect(p.x, p.y, p.x + p.w, p.y + p.h)) {
                 lastX = MouseX;
                 lastY = MouseY;
                 Track(p);
@@ -481,10 +490,9 @@ void RunPopupMenu(int16_t x, int16_t y, const uint8_t* list, int16_t& result) {
         FreeSprite(under.sprite);
     }
     FlushMenu(p);
-    if (p.scrolling) {
-        LastScrolledList = list;
-        LastScrolledTop = int16_t(p.top);
-    }
+    // Every popup that closes is the last one; only a scrolling one reads it back.
+    LastScrolledList = list;
+    LastScrolledTop = int16_t(p.top);
     PopClip();
     SelectFont(1);
     --PopupDepth;

@@ -23,9 +23,10 @@ namespace {
 Sprite* MessagePicture = nullptr;   // made for each message window, freed with it
 uint8_t* TextViewerBuffer = nullptr;
 
-// The yes/no boxes need room for their buttons: a short text must not push
-// them off the left edge (a negative position would count from the far edge).
-constexpr int32_t MinMessageWidth = 100, MinYesNoWidth = 140, MinYesNoCancelWidth = 210;
+// The boxes take the width their text gives; only a text so short that its
+// buttons would not fit between the client edges (a negative position would
+// count from the far edge) gets the narrowest width that holds them.
+constexpr int32_t MinMessageWidth = 77, MinYesNoWidth = 133, MinYesNoCancelWidth = 201;
 
 const std::string_view YesCaption("Y\x05" "es"), NoCaption("N\x05" "o"), CancelCaption("C\x05" "ancel");
 

@@ -11,7 +11,7 @@
 // sets the remaining colours before the first drawing.
 Sprite *BackgroundTexture = nullptr, *Window_Texture = nullptr, *Button_Texture = nullptr,
        *Menu_Texture = nullptr;
-uint32_t BackgroundColor = 0, TextColor = 0, DesktopColor = 0, ActiveObject = 0, Window_Color = 0,
+uint32_t SkinBackgroundColor = 0, TextColor = 0, DesktopColor = 0, ActiveObject = 0, Window_Color = 0,
          Window_TextColor = 0, Window_TitleColor = 0xFFFFFFFFu, Button_Color = 0,
          Button_TextColor = 0, Menu_Color = 0, Menu_TextColor = 0, Help_BorderColor = 0;
 uint8_t ActiveObjectBorder = 0;
@@ -136,7 +136,7 @@ void ApplySkin() {
     else if (path[3] == path[2]) Menu_Texture = Button_Texture;
     else Menu_Texture = LoadTexture(path[3]);
 
-    BackgroundColor = ReadScreenColor("BackgroundColor");
+    SkinBackgroundColor = ReadScreenColor("BackgroundColor");
     TextColor = ReadScreenColor("TextColor");
     DesktopColor = ReadScreenColor("DesktopColor");
     ActiveObject = ReadScreenColor("ActiveObject");

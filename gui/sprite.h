@@ -63,6 +63,8 @@ extern const uint8_t CheckOffPictureData[], CheckOnPictureData[];   // 11 x 11, 
 extern const uint8_t ImageWindowPictureData[];   // 11 x 11, image-window title
 extern const uint8_t AnimationWindowPictureData[]; // 11 x 11, animation-window title
 extern const uint8_t CornerPictureData[];        // 16 x 14, bottom-right corner of the bottom strip
+extern const uint8_t PrinterPictureData[];       // 16 x 16, menu-bar strip while printing
+extern const uint8_t PortraitPictureData[], LandscapePictureData[]; // 16 x 16, Print dialog orientations
 
 // ---- the converted sprites ----
 extern Sprite *ArrowPointer, *HandPointer, *CrossPointer, *ZoomInPointer, *ZoomOutPointer,
@@ -73,9 +75,10 @@ void LoadPointerPictures();                 // the ten pointer sprites (start-up
 void LoadBuiltInSprites();                  // every permanent built-in sprite still none
 void FreeBuiltInSprites();                  // frees the pointer and permanent sprites
 
-// ---- skin settings: one variable per "skin.ini" key ----
+// ---- skin settings: one variable per "skin.ini" key (the key BackgroundColor is held in
+//      SkinBackgroundColor: the painting colours own that name) ----
 extern Sprite *BackgroundTexture, *Window_Texture, *Button_Texture, *Menu_Texture; // may share one sprite
-extern uint32_t BackgroundColor, TextColor, DesktopColor, ActiveObject, Window_Color,
+extern uint32_t SkinBackgroundColor, TextColor, DesktopColor, ActiveObject, Window_Color,
     Window_TextColor, Window_TitleColor, Button_Color, Button_TextColor, Menu_Color,
     Menu_TextColor, Help_BorderColor;       // screen colours
 extern uint8_t ActiveObjectBorder;

@@ -26,7 +26,7 @@ void DrawDeferred(uint16_t n) {
 void PaintBackground(int32_t ox, int32_t oy, int32_t cx1, int32_t cy1, int32_t cx2, int32_t cy2) {
     const Sprite* t = BackgroundTexture;
     if (!t || t->width == 0 || t->height == 0) {
-        ScreenFillRectClipped(cx1, cy1, cx2, cy2, BackgroundColor);
+        ScreenFillRectClipped(cx1, cy1, cx2, cy2, SkinBackgroundColor);
         return;
     }
     const ClipRectangle d = DesktopArea;

@@ -115,7 +115,10 @@ uint16_t FindFreeImageSlot() {
 uint16_t CreateImage(int32_t width, int32_t height, int32_t resolution, std::string_view name, int16_t content) {
     if (!SideAllowed(width) || !SideAllowed(height)) return 0;
     const uint16_t slot = FindFreeImageSlot();
-    if (slot == 0) return 0;
+    if (slot == 0) {
+        ShowMessage(NoFreeSlotText);
+        return 0;
+    }
     ImageSlot& s = Img(slot);
     std::memset(static_cast<void*>(&s), 0, sizeof s);
     s.InUse = 1;

@@ -30,10 +30,14 @@ extern void (*ImageStateHook)();                  // layers, frames, mask or sel
 void InitImageUnit();                         // start values: every slot free, cursor 0
 bool ImageOpen(int image);                    // 1..32 and in use
 uint16_t FindFreeImageSlot();                 // next free slot after the one taken last, 0 when none
+// A new image (content 1 background colour, 2 white, 3 clear, else no layer); 0 when a
+// side lies outside 1..4096 or, with NoFreeSlotText shown, when all 32 slots are in use.
 uint16_t CreateImage(int32_t width, int32_t height, int32_t resolution,
-                     std::string_view name, int16_t content);  // a new image, 0 when refused
+                     std::string_view name, int16_t content);
+constexpr const char* NoFreeSlotText = "Too many images are open.;Close one to make room for another.";
 uint16_t NewLayer(uint16_t image, int32_t width, int32_t height,
                   uint8_t r, uint8_t g, uint8_t b, uint8_t t); // a layer above the current one, 0 when refused
+                                              // (a side outside 1..4096; the 257th, with its message)
 void CloseImage();                            // close handler of image windows (ClosingWindow)
 void CloseImageSlot(uint16_t image);          // closes image n as its window's close box does
 void CloseAllImages();                        // the exit's close of every open image, in slot order

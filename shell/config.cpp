@@ -5,6 +5,9 @@
 #include <string>
 #include "gui/ini.h"
 #include "gui/util.h"
+#include "gui/window.h"
+#include "paint/colourwin.h"
+#include "paint/gradwin.h"
 #include "shell/startup.h"
 
 int32_t MaxMemoryUse = 0;
@@ -36,7 +39,6 @@ uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0}, ImageBackgroundColor2[4] = {0, 
 WindowPosition ToolWindowPosition, BrushWindowPosition, ColorWindowPosition, GradientWindowPosition,
     LayerWindowPosition, AnimationWindowPosition, ToolSetupWindowPosition, PickerWindowPosition;
 WindowRectangle ZoomWindowRectangle;
-ShortString BrowserDirectory;
 int16_t MouseXSpeed = 0, MouseYSpeed = 0;
 int32_t RefreshRate = 0;
 RgbColor ActiveColor, ActiveBackgroundColor;
@@ -65,6 +67,18 @@ int16_t Clamp16(int32_t v, int32_t lo, int32_t hi) { return int16_t(std::clamp(v
 
 std::string ColorText(uint8_t r, uint8_t g, uint8_t b) {
     return std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b);
+}
+
+// An open window is saved as visible at its current corner; a closed one as
+// not visible, keeping its last corner.
+void NoteWindowPosition(uint16_t n, WindowPosition& p) {
+    if (n >= 1 && n <= MaxWindows && WindowTable[n].InUse) {
+        p.visible = 1;
+        p.x = int16_t(WindowTable[n].X1);
+        p.y = int16_t(WindowTable[n].Y1);
+    } else {
+        p.visible = 0;
+    }
 }
 
 std::string PositionText(const WindowPosition& p) {
@@ -226,6 +240,9 @@ void SaveConfiguration() {
     // tool windows report their open state and rectangle here once they exist;
     // until then each keeps the place it was read with.
     ToolWindowPosition.visible = 1;
+    NoteWindowPosition(ColorWindow, ColorWindowPosition);
+    NoteWindowPosition(GradientWindow, GradientWindowPosition);
+    NoteWindowPosition(PickerWindow, PickerWindowPosition);
     SetIniString("ToolWindow", PositionText(ToolWindowPosition));
     SetIniString("BrushWindow", PositionText(BrushWindowPosition));
     SetIniString("ColorWindow", PositionText(ColorWindowPosition));

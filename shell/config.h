@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include "gui/filedlg.h"
 #include "gui/pstring.h"
 
 // A tool window's saved place: visibility and top-left corner.
@@ -55,7 +56,9 @@ extern WindowPosition ToolWindowPosition, BrushWindowPosition, ColorWindowPositi
     GradientWindowPosition, LayerWindowPosition, AnimationWindowPosition, ToolSetupWindowPosition,
     PickerWindowPosition;
 extern WindowRectangle ZoomWindowRectangle;
-extern ShortString BrowserDirectory;    // where the file dialog starts
+// Where the file dialog starts and what it leaves behind: the dialog's own
+// CurrentDirectory under its configuration name, so both stay one value.
+inline ShortString& BrowserDirectory = CurrentDirectory;
 extern int16_t MouseXSpeed, MouseYSpeed; // kept; nothing depends on them
 extern int32_t RefreshRate;             // kept; nothing uses it
 extern RgbColor ActiveColor, ActiveBackgroundColor; // the current colours as saved

@@ -316,9 +316,14 @@ void HandleExtendedKey(uint8_t scan) {
         break;
     default:
         if (!HasImage()) break;
-        // F2, Shift+F2 (SaveImage), F6 (repeat the last effect), F9 (zoom 1:1),
-        // the arrow keys (scrolling by ImageMoveValue) and Alt+F4 (CloseImage):
-        // with the image core, its windows and the effect host.
+        if (scan == 107) {   // Alt+F4
+            ClosingWindow = Img(ActiveImage).Window;
+            CloseImage();
+            break;
+        }
+        // F2, Shift+F2 (SaveImage), F6 (repeat the last effect), F9 (zoom 1:1) and
+        // the arrow keys (scrolling by ImageMoveValue): with opening and saving, the
+        // image windows and the effect host.
         break;
     }
 }

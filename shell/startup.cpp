@@ -25,8 +25,14 @@
 #include "effects/plugins.h"
 #include "image/blendtab.h"
 #include "image/slots.h"
+#include "paint/colour.h"
+#include "paint/colourwin.h"
+#include "paint/gradient.h"
+#include "paint/gradwin.h"
+#include "paint/loaders.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
+#include "shell/tips.h"
 #include "win32/win32.h"
 
 PStr<10> BuildDate;
@@ -288,10 +294,11 @@ void LoadConfiguration() {
     }
     // 9. The ten pointer pictures.
     LoadPointerPictures();
-    // 10. Frame buffer, a black screen; LoadPaletteFile comes with the palettes.
+    // 10. Frame buffer, a black screen, the palette.
     MapFrameBuffer();
     ClearScreen(0);
     FlushScreen();
+    LoadPaletteFile();
     // 11. The arrow pictures the pointer; the desktop is 0, 19, ScreenMaxX, ScreenMaxY - 17.
     CurrentPointerSprite = ArrowPointer;
     PointerHotspotX = 0;
@@ -300,11 +307,12 @@ void LoadConfiguration() {
     // 12. Pointer events, over the whole screen.
     VgSetPointerHandler(MouseEventHandler);
     SetMouseRange(0, 0, ScreenMaxX, ScreenMaxY);
-    // 13. The current colours; ForegroundColor and BackgroundColor are set
-    //     from them when the colour module exists.
+    // 13. The painting colours.
     ReadColorKeys();
+    ForegroundColor = {ActiveColor.r, ActiveColor.g, ActiveColor.b};
+    BackgroundColor = {ActiveBackgroundColor.r, ActiveBackgroundColor.g, ActiveBackgroundColor.b};
     // 14. Skin colour defaults, until a skin is applied.
-    BackgroundColor = MakeColor(63, 63, 63);
+    SkinBackgroundColor = MakeColor(63, 63, 63);
     DesktopColor = MakeColor(191, 191, 191);
     Window_Color = Button_Color = Menu_Color = DesktopColor;
     TextColor = MakeColor(0, 0, 63);
@@ -314,7 +322,7 @@ void LoadConfiguration() {
     // 16. Shading amounts by depth (80, 40, 20 at 8 bits, else 60, 30, 15).
     SetBevelAmounts(ScreenBitsPerPixel);
     // 17. The desktop colour, the menu-bar picture and the menu bar.
-    ClearScreen(BackgroundColor);
+    ClearScreen(SkinBackgroundColor);
     LoadBuiltInSprite(MenuBarPictureData, MenuBarPicture);
     LoadStripPictures();
     DrawMenuBar();
@@ -349,8 +357,19 @@ void ExitSequence() {
     // an error while the exit saves the settings is still reported.
     SetLastError(0);
     CloseAllImages();
+    ActiveColor = {ColorByte(ForegroundColor.Red), ColorByte(ForegroundColor.Green), ColorByte(ForegroundColor.Blue)};
+    ActiveBackgroundColor = {ColorByte(BackgroundColor.Red), ColorByte(BackgroundColor.Green),
+                             ColorByte(BackgroundColor.Blue)};
     SaveConfiguration();
+    // The resource lists live until here; their records are freed with the
+    // rest of the program's memory.
+    FreePatterns();
+    FreeBrushes();
+    FreeGradients();
+    FreeFontNames();
     CloseDisplay();
+    // The windows still open give back their control lists.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     FreeAllBlocks();
     EndProgram(0);
 }
@@ -392,7 +411,11 @@ void MainProgram() {
     RedrawScreen();
     // 7.
     MeasureVideoSpeed();
-    // 8. LoadBrushes, LoadGradients, LoadPatterns, LoadFontNames: with the resource loaders.
+    // 8.
+    LoadBrushes();
+    LoadGradients();
+    LoadPatterns();
+    LoadFontNames();
     // 9.
     BuildColorTables();
     // 10.
@@ -401,9 +424,14 @@ void MainProgram() {
     ScanPlugins();
     // 12.
     ApplySkin();
-    // 13. Tool windows by their saved visibility (Brushes, colour, Gradients,
-    //     Layer, Animation, Tool options, colour picker), the Tools window
-    //     always, Quick Zoom, then the tip of the day: with the tool windows.
+    // 13. Tool windows by their saved visibility: Brushes (with its window),
+    //     colour, Gradients, Layer, Animation, Tool options (with theirs),
+    //     colour picker; the Tools window always, Quick Zoom, then the tip of
+    //     the day: with their windows.
+    if (ColorWindowPosition.visible) OpenColorWindow();
+    if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (PickerWindowPosition.visible) OpenPickerWindow();
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
     //     compositor and the effect host.
     // 15. The arrow.

@@ -81,6 +81,8 @@ protected:
 // right border column tells the text.
 TEST_F(HintBox, TheTextUnderThePointer) {
     const uint16_t n = AddWindow(100, 60, 399, 299, "Layers", CloseBox | MinimizeBox);
+    // A window without a frame gives the same hints at the same places.
+    AddWindow(100, 320, 399, 439, "Bare", CloseBox | MinimizeBox | NoFrame);
     static int16_t page = 1;
     page = 1;
     BeginControlList();
@@ -96,6 +98,9 @@ TEST_F(HintBox, TheTextUnderThePointer) {
         {"minimise box", 377, 70, "Minimize window."},
         {"title bar", 200, 70, "Layers"},
         {"hint area", 130, 120, "Visible"},
+        {"frameless close box", 390, 330, "Close window."},
+        {"frameless minimise box", 377, 330, "Minimize window."},
+        {"frameless title bar", 200, 330, "Bare"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

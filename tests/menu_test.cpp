@@ -293,13 +293,63 @@ TEST_F(MenuPopup, StaysOnTheScreen) {
     uint8_t list[300];
     uint8_t* w = list;
     AddMenuItem(w, std::string(120, 'W'), 0);
-    PopupMinWidth = 80;
+    // Any width that is not 0 is the width, however narrow, also for a list
+    // that scrolls.
+    std::vector<uint8_t> longList(60 * 12 + 2);
+    uint8_t* lw = longList.data();
+    for (int i = 1; i <= 60; ++i) AddMenuItem(lw, "Item " + std::to_string(i), 0);
+    struct Case { int width; const uint8_t* list; };
+    for (const Case& c : {Case{80, list}, Case{12, list}, Case{30, longList.data()}, Case{3, longList.data()}}) {
+        SCOPED_TRACE(c.width);
+        PopupMinWidth = int16_t(c.width);
+        g_seen = Seen{};
+        Script({"wait 300", "key escape"});
+        EXPECT_EQ(Run(50, 60, c.list), 0);
+        PopupMinWidth = 0;
+        const Box d = Covered(before, true);
+        EXPECT_EQ(d.x1, 50);
+        EXPECT_EQ(d.x2 - d.x1, c.width);
+        EXPECT_EQ(Snapshot(), before);
+    }
+    LastScrolledList = nullptr;
+}
+
+// A submenu's choice made with the pointer still inside the parent popup
+// (the submenu overlaps the parent's right edge) keeps the parent waiting: a
+// later choice there replaces the result; with the pointer outside, the
+// submenu's choice is the answer.
+TEST_F(MenuPopup, SubmenuChoiceInsideTheParentLetsTheParentWait) {
+    uint8_t sub[64], list[128];
+    uint8_t* w = sub;
+    AddMenuItem(w, "Inner", 0);
+    AddMenuItem(w, "Second inner", 0);
+    w = list;
+    AddMenuItem(w, "Outer", 0);
+    AddMenuItem(w, "More", MenuSubmenu);
+    AddMenuItemData(w, sub, 100);
+    const int parentW = std::max(TextWidth("Outer"), TextWidth("More")) + 24;
+    const int subX = 100 + parentW - 10, subRow1 = 100 + 8 + 15 + 8;
+    const auto before = Snapshot();
+    // The submenu's first row, 5 pixels into it: still inside the parent.
+    Script({Line("move", 110, 124).c_str(), "wait 300", "down left", "up left", "wait 400",
+            Line("move", subX + 5, subRow1 + 1).c_str(), "wait 300", "down left", "up left", "wait 400",
+            Line("move", 110, 109).c_str(), "wait 300", "down left", "up left"});
+    EXPECT_EQ(Run(100, 100, list), 1);
+    EXPECT_EQ(Snapshot(), before);
+
+    // The same choice, then Escape: the later answer, 0, replaces 101.
     g_seen = Seen{};
-    Script({"wait 300", "key escape"});
-    EXPECT_EQ(Run(50, 60, list), 0);
-    PopupMinWidth = 0;
-    const Box d = Covered(before);
-    EXPECT_EQ(d.x2 - d.x1, 80);
+    Script({Line("move", 110, 124).c_str(), "wait 300", "down left", "up left", "wait 400",
+            Line("move", subX + 5, subRow1 + 1).c_str(), "wait 300", "down left", "up left", "wait 400",
+            "key escape"});
+    EXPECT_EQ(Run(100, 100, list), 0);
+
+    // Chosen further right, outside the parent: the submenu's answer stands.
+    g_seen = Seen{};
+    Script({Line("move", 110, 124).c_str(), "wait 300", "down left", "up left", "wait 400",
+            Line("move", subX + 30, subRow1 + 15 + 1).c_str(), "wait 300", "down left", "up left"});
+    EXPECT_EQ(Run(100, 100, list), 102);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(MenuPopup, LongListScrollsAndRemembersItsTop) {
@@ -329,6 +379,17 @@ TEST_F(MenuPopup, LongListScrollsAndRemembersItsTop) {
     g_seen = Seen{};
     Script({Line("move", x + 10, y + 9).c_str(), "wait 300", "key enter"});
     EXPECT_EQ(Run(x, y, list.data()), 2);
+
+    // Any popup that closes becomes the last list, so after a short one the
+    // long list opens at its first item again.
+    FileList f;
+    g_seen = Seen{};
+    Script({"wait 300", "key escape"});
+    EXPECT_EQ(Run(300, 300, f.bytes), 0);
+    EXPECT_EQ(LastScrolledList, f.bytes);
+    g_seen = Seen{};
+    Script({Line("move", x + 10, y + 9).c_str(), "wait 300", "key enter"});
+    EXPECT_EQ(Run(x, y, list.data()), 1);
 
     // Opened low on the screen it moves up and still shows rows.
     g_seen = Seen{};

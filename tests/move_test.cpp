@@ -108,7 +108,7 @@ TEST_F(MoveDrag, DragByTitleBarInBothModes) {
         EXPECT_EQ(MouseRangeY2, ScreenH - 1);
         EXPECT_EQ(CachedWindow, 0);
         EXPECT_EQ(WindowPicture, nullptr);
-        EXPECT_EQ(Px(160, 290), BackgroundColor) << "the desktop it left";
+        EXPECT_EQ(Px(160, 290), SkinBackgroundColor) << "the desktop it left";
         ExpectScreenConsistent();
 
         xkit::Png png;
@@ -118,7 +118,7 @@ TEST_F(MoveDrag, DragByTitleBarInBothModes) {
             uint8_t r, g, bl;
             ColorToRgb(At(before, 160, 130), r, g, bl);
             EXPECT_EQ(png.At(220, 170), (uint32_t(r) << 16) | (uint32_t(g) << 8) | bl);
-            ColorToRgb(BackgroundColor, r, g, bl);
+            ColorToRgb(SkinBackgroundColor, r, g, bl);
             EXPECT_EQ(png.At(160, 290), (uint32_t(r) << 16) | (uint32_t(g) << 8) | bl);
         } else {
             // Half way: the window unchanged, a dashed outline where it would go.

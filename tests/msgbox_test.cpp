@@ -116,10 +116,11 @@ TEST_F(MsgBox, YesNoAnswersByButtonAndKeyAndRefusesEverythingElse) {
     Plan({"button 2"});
     EXPECT_FALSE(AskYesNo("Two;lines"));
     const unsigned beeps = W32BeepCount();
-    // A click outside the box and Escape only beep; then the key y answers.
+    // A click outside the box goes to the box and does nothing; Escape and F9
+    // only beep; then the key y answers.
     Plan({"click left 5 30", "wait 300", "key escape", "key f9", "type y"});
     EXPECT_TRUE(AskYesNo("Quit?"));
-    EXPECT_EQ(W32BeepCount(), beeps + 3);
+    EXPECT_EQ(W32BeepCount(), beeps + 2);
     Plan({"type n"});
     EXPECT_FALSE(AskYesNo("Quit?"));
     Drain();
@@ -168,6 +169,49 @@ TEST_F(MsgBox, QuestionBoxesKeepTheirButtonsInsideForShortTexts) {
     EXPECT_EQ(AskYesNoCancel("?"), 2);
     g_plan = Scheduled{};
     EXPECT_FALSE(AskYesNo("?"));
+    Drain();
+}
+
+// Notes the width of the question box that is up, then answers it.
+int32_t g_boxWidth = 0;
+void NoteWidthAndAnswer() {
+    if (g_plan.passes++ > 0) return;
+    const uint16_t n = QuestionBox();
+    g_boxWidth = WindowTable[n].X2 - WindowTable[n].X1 + 1;
+    vgmem::RunScriptLine("type n");
+}
+
+// Each box is as wide as its text makes it (widest line + 60, + 50, text +
+// 48); only a text too short for the buttons gets the narrowest width that
+// holds them inside the client area.
+TEST_F(MsgBox, BoxWidthsFollowTheirTexts) {
+    const std::string longText = "The picture could not be written to the disk";
+    SelectFont(1);
+    const int32_t longWidth = TextWidth(longText);
+    ASSERT_GT(longWidth + 48, 201);
+
+    struct Case { const char* text; int32_t expected; };
+    for (const Case& c : {Case{"Done.", TextWidth("Done.") + 60}, Case{"", 77},
+                          Case{longText.c_str(), longWidth + 60}}) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(ShowMessage(c.text));
+        EXPECT_EQ(WindowTable[MessageWindow].X2 - WindowTable[MessageWindow].X1 + 1, c.expected);
+        WindowTable[MessageWindow].CloseHandler();
+    }
+    IdleHook = NoteWidthAndAnswer;
+    for (const Case& c : {Case{"Save the picture before closing it?", 0}, Case{"?", 133}}) {
+        SCOPED_TRACE(c.text);
+        g_plan = Scheduled{};
+        EXPECT_FALSE(AskYesNo(c.text));
+        SelectFont(1);
+        EXPECT_EQ(g_boxWidth, c.expected ? c.expected : TextWidth(c.text) + 50);
+    }
+    for (const Case& c : {Case{longText.c_str(), longWidth + 48}, Case{"Save?", 201}}) {
+        SCOPED_TRACE(c.text);
+        g_plan = Scheduled{};
+        EXPECT_EQ(AskYesNoCancel(c.text), 2);
+        EXPECT_EQ(g_boxWidth, c.expected);
+    }
     Drain();
 }
 

@@ -88,6 +88,15 @@ protected:
 // A session of keys and clicks that the built commands answer, then Alt+X.
 // The bottom strip shows the task bar only while the pointer is on it.
 TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
+    {
+        // No tip window at start: its focused "Close" would take the Enter below.
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
     const std::string script =
         "wait 100\n"
         "move 400 300\nwait 700\nshot status.png\n"

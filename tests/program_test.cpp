@@ -206,3 +206,13 @@ TEST_F(Program, LongFolderPathKeepsItsSettings) {
             EXPECT_FALSE(std::filesystem::exists(folder + "/" + stray)) << stray;
     }
 }
+
+// The tip of the day opens at start when enabled; the exit moves ActiveTip on,
+// from the last tip back to the first.
+TEST_F(Program, ExitAdvancesTheTipFromTheLastToTheFirst) {
+    WriteIni(IniWith({{"ShowTipsOnStartup", "TRUE"}, {"ActiveTip", "46"}}));
+    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    const std::string ini = ReadText(dir + "/VEXAL.INI");
+    EXPECT_NE(ini.find("\r\nActiveTip=1\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("\r\nShowTipsOnStartup=TRUE\r\n"), std::string::npos);
+}

@@ -123,7 +123,7 @@ TEST_F(Skin, AppliesBlueThenZed) {
     EXPECT_EQ(BackgroundTexture->width, 128);
     EXPECT_EQ(Window_Texture->width, 96);
     EXPECT_EQ(Window_Texture->height, 64);
-    EXPECT_EQ(BackgroundColor, MakeColor(58, 90, 146));
+    EXPECT_EQ(SkinBackgroundColor, MakeColor(58, 90, 146));
     EXPECT_EQ(Window_TitleColor, 0xFFFFFFu);
     EXPECT_EQ(ActiveObjectBorder, 1);
     EXPECT_EQ(Button_Highlight, 8);
@@ -225,7 +225,7 @@ TEST_F(Skin, HostileSkinIniNeverCrashes) {
     EXPECT_EQ(Window_Texture, nullptr);
     EXPECT_EQ(Button_Texture, nullptr);
     EXPECT_EQ(Menu_Texture, nullptr);
-    EXPECT_EQ(BackgroundColor, MakeColor(44, 255, 0));
+    EXPECT_EQ(SkinBackgroundColor, MakeColor(44, 255, 0));
     EXPECT_EQ(TextColor, 0u);
     EXPECT_EQ(Button_Shadow, -7);
     EXPECT_EQ(Window_Lighten[0], 1);

@@ -132,8 +132,10 @@ TEST_F(Slots, SidesOutsideTheRowBuffersAreRefused) {
 TEST_F(Slots, ThirtyTwoImagesThenTheFreedSlotIsFoundAgain) {
     for (int k = 1; k <= 32; ++k) ASSERT_EQ(CreateImage(2, 2, 72, "i", 2), k);
     const BlockUse full = Blocks();
+    EXPECT_EQ(MessageWindow, 0);
     EXPECT_EQ(CreateImage(2, 2, 72, "33rd", 2), 0);
     EXPECT_EQ(Blocks(), full);
+    EXPECT_NE(MessageWindow, 0) << "the refusal is shown";
     for (int k = 1; k <= 32; ++k) EXPECT_EQ(Img(k).Name.Str(), "i");
     CloseImageSlot(5);
     EXPECT_EQ(+(Img(5).InUse), 0);

@@ -177,7 +177,9 @@ TEST(Sprite, GeneratedPicturesMatchTheirSources) {
         {"TipPictureData", TipPictureData}, {"RadioOffPictureData", RadioOffPictureData},
         {"RadioOnPictureData", RadioOnPictureData}, {"CheckOffPictureData", CheckOffPictureData},
         {"CheckOnPictureData", CheckOnPictureData}, {"ImageWindowPictureData", ImageWindowPictureData},
-        {"AnimationWindowPictureData", AnimationWindowPictureData}, {"CornerPictureData", CornerPictureData}};
+        {"AnimationWindowPictureData", AnimationWindowPictureData}, {"CornerPictureData", CornerPictureData},
+        {"PrinterPictureData", PrinterPictureData}, {"PortraitPictureData", PortraitPictureData},
+        {"LandscapePictureData", LandscapePictureData}};
     const std::map<std::string, std::pair<int, int>> sizes = {
         {"AboutPictureData", {32, 32}}, {"SettingsPictureData", {120, 120}},
         {"OnlineBannerData", {314, 150}}, {"TipPictureData", {64, 68}}};

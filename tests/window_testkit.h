@@ -37,7 +37,7 @@ struct SkinState {
 
     void Save() {
         bg = BackgroundTexture, win = Window_Texture, button = Button_Texture, menu = Menu_Texture;
-        uint32_t* c[12] = {&BackgroundColor, &TextColor, &DesktopColor, &ActiveObject, &Window_Color,
+        uint32_t* c[12] = {&SkinBackgroundColor, &TextColor, &DesktopColor, &ActiveObject, &Window_Color,
                            &Window_TextColor, &Window_TitleColor, &Button_Color, &Button_TextColor,
                            &Menu_Color, &Menu_TextColor, &Help_BorderColor};
         for (int i = 0; i < 12; ++i) colors[i] = *c[i];
@@ -55,7 +55,7 @@ struct SkinState {
     }
     void Restore() {
         BackgroundTexture = bg, Window_Texture = win, Button_Texture = button, Menu_Texture = menu;
-        uint32_t* c[12] = {&BackgroundColor, &TextColor, &DesktopColor, &ActiveObject, &Window_Color,
+        uint32_t* c[12] = {&SkinBackgroundColor, &TextColor, &DesktopColor, &ActiveObject, &Window_Color,
                            &Window_TextColor, &Window_TitleColor, &Button_Color, &Button_TextColor,
                            &Menu_Color, &Menu_TextColor, &Help_BorderColor};
         for (int i = 0; i < 12; ++i) *c[i] = colors[i];
@@ -97,7 +97,7 @@ public:
         while (KeyPressed()) ReadKey();
         skin.Save();
         BackgroundTexture = Window_Texture = Button_Texture = Menu_Texture = nullptr;
-        BackgroundColor = MakeColor(20, 40, 60);
+        SkinBackgroundColor = MakeColor(20, 40, 60);
         TextColor = MakeColor(10, 10, 10);
         DesktopColor = MakeColor(150, 150, 140);
         Window_Color = MakeColor(180, 170, 160);

@@ -1,0 +1,239 @@
+// Brush, pattern and font-name loaders.
+#include "paint/loaders.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "gui/strip.h"
+#include "gui/vg.h"
+#include "paint/textfile.h"
+#include "shell/config.h"
+#include "win32/win32.h"
+
+BrushRecord* BrushList[MaxBrushes + 1] = {};
+int32_t BrushCount = 0;
+PatternRecord* PatternList[MaxPatterns + 1] = {};
+int32_t PatternCount = 0;
+ShortString PatternFileName[MaxPatterns + 1];
+FontRecord* FontList[MaxFonts + 1] = {};
+int32_t FontCount = 0;
+void (*CustomBrushGenerator)(BrushRecord& brush) = nullptr;
+
+namespace {
+
+constexpr size_t MaxBrushInfBytes = 1 << 20;   // a list of 63 brushes is a few kilobytes
+
+// An open file closed on every path out.
+struct File {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    explicit File(const std::string& path)
+        : h(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                        nullptr)) {}
+    ~File() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    bool Open() const { return h != INVALID_HANDLE_VALUE; }
+    int64_t Size() const {
+        const DWORD s = GetFileSize(h, nullptr);
+        return s == INVALID_FILE_SIZE ? -1 : int64_t(s);
+    }
+    bool Seek(int64_t at) const { return at >= 0 && SetFilePointer(h, LONG(at), nullptr, FILE_BEGIN) == DWORD(at); }
+    bool Read(void* buffer, size_t n) const {
+        DWORD done = 0;
+        return n == 0 || (ReadFile(h, buffer, DWORD(n), &done, nullptr) && done == n);
+    }
+    bool ReadInt32(int32_t& v) const {
+        uint8_t b[4];
+        if (!Read(b, 4)) return false;
+        v = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        return true;
+    }
+};
+
+template <int N>
+bool NameAfter(const PStr<N>& a, const PStr<N>& b) {
+    const int n = std::min(a.Length(), b.Length());
+    const int c = std::memcmp(a.ch, b.ch, size_t(n));
+    return c > 0 || (c == 0 && a.Length() > b.Length());
+}
+
+bool SideInRange(int32_t v, int32_t max) { return v >= 1 && v <= max; }
+
+std::string PatternsDirectory() { return Patterns.Str() + "\\"; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- brushes
+
+bool ReadBrushFile(const std::string& path, BrushRecord& brush) {
+    File f(path);
+    if (!f.Open() || !f.Seek(12)) return false;
+    int32_t w, h;
+    if (!f.ReadInt32(w) || !f.ReadInt32(h)) return false;
+    // Later code divides by the sides and smears within a 256 x 256 buffer.
+    if (!SideInRange(w, MaxBrushSide) || !SideInRange(h, MaxBrushSide)) return false;
+    const int64_t bytes = int64_t(w) * h;
+    if (f.Size() < 20 + bytes) return false;
+    uint8_t* coverage = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
+    if (!f.Read(coverage, size_t(bytes))) {
+        std::free(coverage);
+        return false;
+    }
+    brush.Width = w;
+    brush.Height = h;
+    brush.Coverage = coverage;
+    return true;
+}
+
+void FreeBrushes() {
+    for (int i = 1; i <= MaxBrushes; ++i) {
+        if (BrushList[i]) std::free(BrushList[i]->Coverage);
+        delete BrushList[i];
+        BrushList[i] = nullptr;
+    }
+    BrushCount = 0;
+}
+
+void LoadBrushes() {
+    KeepLastError keep;
+    SetStatusText("Brushes...");
+    FreeBrushes();
+    BrushCount = 1;
+    BrushList[1] = new BrushRecord;
+    if (CustomBrushGenerator) CustomBrushGenerator(*BrushList[1]);
+    std::vector<std::string> lines;
+    if (ReadTextLines(Brushes.Str() + "BRUSH.INF", MaxBrushInfBytes, lines)) {
+        for (const std::string& line : lines) {
+            if (line.empty() || line[0] == ';' || line[0] == '[') continue;
+            if (BrushCount >= MaxBrushes) break;
+            const size_t semi = line.find(';');
+            const std::string name = semi == std::string::npos ? std::string() : line.substr(0, semi);
+            const std::string file = semi == std::string::npos ? line : line.substr(semi + 1);
+            // A brush file lives in the brushes directory itself.
+            if (file.empty() || NamesOtherDirectory(file)) continue;
+            BrushRecord b;
+            if (!ReadBrushFile(Brushes.Str() + file, b)) continue;
+            b.Name = name;
+            BrushList[++BrushCount] = new BrushRecord(b);
+        }
+    }
+    ResetStatusText();
+    ActiveBrush = int16_t(std::clamp<int32_t>(ActiveBrush, 1, BrushCount));
+    // How the shape tools draw: brush, brush effect or spray.
+    ObjectDrawWith = int16_t(std::clamp<int>(ObjectDrawWith, 1, 3));
+}
+
+// ---------------------------------------------------------------- patterns
+
+bool ReadPatternFile(const std::string& path, PatternRecord& p) {
+    File f(path);
+    if (!f.Open() || !f.Seek(4)) return false;
+    int32_t pw, ph, w, h;
+    if (!f.ReadInt32(pw) || !f.ReadInt32(ph) || !f.ReadInt32(w) || !f.ReadInt32(h)) return false;
+    // Sides are checked before anything is allocated from them.
+    if (!SideInRange(w, MaxPatternSide) || !SideInRange(h, MaxPatternSide) || !SideInRange(pw, MaxPatternSide) ||
+        !SideInRange(ph, MaxPatternSide))
+        return false;
+    uint8_t n;
+    char name[256];
+    if (!f.Read(&n, 1) || !f.Read(name, n)) return false;
+    const int64_t previewBytes = int64_t(pw) * ph * 3;
+    if (f.Size() < 21 + n + previewBytes) return false;
+    uint8_t* preview = static_cast<uint8_t*>(std::malloc(size_t(previewBytes)));
+    if (!f.Read(preview, size_t(previewBytes))) {
+        std::free(preview);
+        return false;
+    }
+    p = PatternRecord{};
+    p.Name = std::string_view(name, n);
+    p.Offset = int32_t(21 + n + previewBytes);
+    p.Width = w, p.Height = h;
+    p.PreviewWidth = pw, p.PreviewHeight = ph;
+    p.Pixels = nullptr;
+    p.Preview = preview;
+    return true;
+}
+
+std::string PatternPath(int index) { return PatternsDirectory() + PatternFileName[index].Str(); }
+
+uint8_t* ReadPatternPixels(int index, uint8_t fill) {
+    if (index < 1 || index > PatternCount) return nullptr;
+    const PatternRecord& p = *PatternList[index];
+    const size_t bytes = size_t(p.Width) * size_t(p.Height) * 3;
+    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(bytes));
+    File f(PatternPath(index));
+    if (!f.Open() || !f.Seek(p.Offset) || !f.Read(pixels, bytes)) std::memset(pixels, fill, bytes);
+    return pixels;
+}
+
+void FreePatterns() {
+    for (int i = 1; i <= MaxPatterns; ++i) {
+        if (PatternList[i]) {
+            std::free(PatternList[i]->Pixels);
+            std::free(PatternList[i]->Preview);
+        }
+        delete PatternList[i];
+        PatternList[i] = nullptr;
+        PatternFileName[i] = "";
+    }
+    PatternCount = 0;
+}
+
+void LoadPatterns() {
+    KeepLastError keep;
+    SetStatusText("Patterns...");
+    FreePatterns();
+    const std::string mask = PatternsDirectory() + "*.ptx";
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(mask.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            if (PatternCount >= MaxPatterns) continue;
+            PatternRecord p;
+            if (!ReadPatternFile(PatternsDirectory() + data.cFileName, p)) continue;
+            p.FileName = data.cFileName;
+            PatternList[++PatternCount] = new PatternRecord(p);
+            PatternFileName[PatternCount] = data.cFileName;
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    for (int pass = 1; pass <= PatternCount; ++pass)
+        for (int i = 1; i < PatternCount; ++i)
+            if (NameAfter(PatternList[i]->Name, PatternList[i + 1]->Name)) {
+                std::swap(*PatternList[i], *PatternList[i + 1]);
+                std::swap(PatternFileName[i], PatternFileName[i + 1]);
+            }
+    // With no pattern, 0 means none; otherwise the saved choice within 1..count.
+    ActivePattern = int16_t(PatternCount == 0 ? 0 : std::clamp<int32_t>(ActivePattern, 1, PatternCount));
+    if (PatternCount != 0) PatternList[ActivePattern]->Pixels = ReadPatternPixels(ActivePattern, 192);
+    ResetStatusText();
+}
+
+// ---------------------------------------------------------------- font names
+
+void FreeFontNames() {
+    for (int i = 1; i <= MaxFonts; ++i) {
+        delete FontList[i];
+        FontList[i] = nullptr;
+    }
+    FontCount = 0;
+}
+
+void LoadFontNames() {
+    KeepLastError keep;
+    SetStatusText("Reading TrueType fonts...");
+    FreeFontNames();
+    static const char* names[MaxFonts];
+    const int32_t count = std::clamp<int32_t>(VgListFonts(MaxFonts, names), 0, MaxFonts);
+    for (int32_t i = 1; i <= count; ++i) {
+        FontRecord* f = new FontRecord;
+        f->FaceName = names[i - 1] ? std::string_view(names[i - 1]) : std::string_view();
+        FontList[++FontCount] = f;
+    }
+    for (int pass = 1; pass <= FontCount; ++pass)
+        for (int i = 1; i < FontCount; ++i)
+            if (NameAfter(FontList[i]->FaceName, FontList[i + 1]->FaceName)) std::swap(*FontList[i], *FontList[i + 1]);
+    ResetStatusText();
+}

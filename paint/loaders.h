@@ -1,0 +1,57 @@
+// The brush, pattern and font-name lists, filled once at start-up from
+// BRUSH.INF and the brush files, the ".ptx" pattern files and the display
+// gateway's font list.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "gui/pstring.h"
+#include "plugins/api/vxrecords.h"
+
+constexpr int MaxBrushes = 64;
+constexpr int MaxPatterns = 128;
+constexpr int MaxFonts = 1024;
+constexpr int32_t MaxBrushSide = 256;         // the smear buffer's side
+constexpr int32_t MaxPatternSide = 256;
+
+// One brush: width x height intensity bytes (0 none .. 255 full), row by row.
+struct BrushRecord {
+    PStr<32> Name;
+    int32_t Width = 0, Height = 0;
+    uint8_t* Coverage = nullptr;              // std::malloc'ed
+};
+// One TrueType face name.
+struct FontRecord {
+    PStr<64> FaceName;
+    PStr<32> FileName;                        // always empty
+};
+
+// ---- state ----
+extern BrushRecord* BrushList[MaxBrushes + 1];        // 1-based; 1 is the custom brush
+extern int32_t BrushCount;
+extern PatternRecord* PatternList[MaxPatterns + 1];   // 1-based, sorted by name
+extern int32_t PatternCount;
+// The whole file name of each pattern, moved with its record (the record's
+// own field holds at most 32 characters).
+extern ShortString PatternFileName[MaxPatterns + 1];
+extern FontRecord* FontList[MaxFonts + 1];            // 1-based, sorted by face name
+extern int32_t FontCount;
+// Makes brush entry 1 from the custom-brush settings (names it, allocates
+// its coverage); installed by the custom-brush module, none until then.
+extern void (*CustomBrushGenerator)(BrushRecord& brush);
+
+// ---- procedures ----
+void LoadBrushes();                           // "Brushes...": the custom brush, then BRUSH.INF's brushes
+void LoadPatterns();                          // "Patterns...": every "*.ptx", and the active one's pixels
+void LoadFontNames();                         // "Reading TrueType fonts...": the gateway's face names
+void FreeBrushes();                           // empty lists
+void FreePatterns();
+void FreeFontNames();
+// Reads one brush file (Windows path); false when it cannot be read or its
+// sides are outside 1..256 or the file is shorter than its pixels.
+bool ReadBrushFile(const std::string& path, BrushRecord& brush);
+// Reads one pattern file's header and preview; false for a refused file.
+bool ReadPatternFile(const std::string& path, PatternRecord& pattern);
+std::string PatternPath(int index);           // patterns directory + "\" + its file name
+// Reads the full pixels of pattern index into a new buffer (192 grey where
+// the file cannot supply them); the caller owns the buffer.
+uint8_t* ReadPatternPixels(int index, uint8_t fill);

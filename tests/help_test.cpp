@@ -1,0 +1,336 @@
+// The help viewer on the memory backend: pages of hand-made help files and of
+// the shipped one rendered into the page bitmap, links between pages, the
+// window's size, and damaged files refused with the page shown kept.
+#include "window_testkit.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "gui/ctrl.h"
+#include "gui/memblock.h"
+#include "gui/msgbox.h"
+#include "image/slots.h"
+#include "shell/help/help.h"
+#include "win32/win32.h"
+
+namespace {
+
+using namespace wtest;
+
+// ---- writing help files by hand ----
+void Put16(std::string& s, int v) { s += char(v & 255), s += char((v >> 8) & 255); }
+void Put32(std::string& s, uint32_t v) { for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 255); }
+std::string Stored(const std::string& t) {
+    std::string s(1, char(t.size()));
+    for (unsigned char c : t) s += char(((c << 4) | (c >> 4)) & 255);
+    return s;
+}
+
+struct HandPage {
+    std::string key, title;
+    int width, height;
+    uint8_t bg[3];
+    std::string content;
+};
+struct HandPicture {
+    int width, height;
+    uint8_t palette[768];
+    std::string indices;
+};
+
+std::string PictureRecord(int x, int y, int n) {
+    std::string r(1, '\x01');
+    Put16(r, x), Put16(r, y), Put16(r, n);
+    return r;
+}
+std::string TextRecord(int x, int y, std::initializer_list<std::string> lines) {
+    std::string r(1, '\x02');
+    Put16(r, x), Put16(r, y), Put16(r, 0), Put16(r, 0);
+    for (const std::string& l : lines) r += Stored(l);
+    return r + '\0';
+}
+std::string LinkRecord(int x, int y, const std::string& key, const std::string& text) {
+    std::string r(1, '\x03');
+    Put16(r, x), Put16(r, y);
+    return r + Stored(key) + Stored(text);
+}
+
+std::string HelpFileBytes(const std::vector<HandPage>& pages, const std::vector<HandPicture>& pictures) {
+    std::string s(18, 'x');
+    const uint32_t base = uint32_t(28 + 57 * pages.size());
+    uint32_t contents = 0;
+    for (const HandPage& p : pages) contents += uint32_t(p.content.size());
+    Put16(s, int(pages.size()));
+    Put32(s, base);
+    Put32(s, base + contents);
+    uint32_t offset = 0;
+    for (const HandPage& p : pages) {
+        std::string key = Stored(p.key), title = Stored(p.title);
+        key.resize(9, '\0'), title.resize(33, '\0');
+        s += key + title;
+        Put16(s, p.width), Put16(s, p.height);
+        s.append(reinterpret_cast<const char*>(p.bg), 3);
+        Put32(s, offset), Put32(s, uint32_t(p.content.size()));
+        offset += uint32_t(p.content.size());
+    }
+    for (const HandPage& p : pages) s += p.content;
+    for (const HandPicture& p : pictures) {
+        Put16(s, p.width), Put16(s, p.height);
+        s.append(reinterpret_cast<const char*>(p.palette), 768);
+        s += p.indices;
+    }
+    return s;
+}
+
+// A picture of one colour (palette entry 1) with a corner of entry 2.
+HandPicture Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+    HandPicture p{w, h, {}, std::string(size_t(w * h), '\x01')};
+    p.palette[3] = r, p.palette[4] = g, p.palette[5] = b;
+    p.palette[6] = 63, p.palette[7] = 63, p.palette[8] = 63;
+    p.indices[0] = '\x02';
+    return p;
+}
+
+class Help : public ::testing::Test, public ScreenTest {
+protected:
+    std::string dir, file, windowsFile;
+    const char* savedName = nullptr;
+    void SetUp() override {
+        Open(32);
+        ASSERT_TRUE(InitMemoryEngine(64 << 20));
+        LoadWidgetPictures();
+        SelectFont(1);
+        InitMessageBoxes();
+        ControlPainter = PaintControlList;
+        char templ[] = "/tmp/vxhelp-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        file = dir + "/VEXAL.HLP";
+        windowsFile = W32WindowsPath(file);
+        savedName = HelpFileName;
+        HelpFileName = windowsFile.c_str();
+    }
+    void TearDown() override {
+        if (HelpWindow) CloseHelpWindow();
+        InitMessageBoxes();
+        HelpFileName = savedName;
+        FreeAllBlocks();
+        Close();
+        std::filesystem::remove_all(dir);
+    }
+    void Write(const std::string& bytes) {
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    // The text of the message shown, then the message closed; empty when none.
+    static std::string TakeMessage() {
+        if (MessageWindow == 0) return "";
+        std::string text;
+        ControlCursor c;
+        for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+            if (c.header.Type == CtlLabel) text += std::string(ControlText(c, LabelTextAt));
+        WindowTable[MessageWindow].CloseHandler();
+        return text;
+    }
+    static uint32_t PagePixel(int x, int y) {
+        uint32_t c = 0;
+        EXPECT_TRUE(ReadBlock(HelpPageBlock, (y * HelpPageWidth + x) * 4, &c, 4));
+        return c;
+    }
+    static std::string Title() { return std::string(WindowTable[HelpWindow].Title.View()); }
+};
+
+TEST_F(Help, StoredCharactersHaveTheirNibblesSwapped) {
+    const uint8_t stored[] = {4, 0x45, 0x00, 0xFF, 0x16};
+    EXPECT_EQ(DecodeHelpString(stored, 8), std::string("T\0\xFF" "a", 4));
+    EXPECT_EQ(DecodeHelpString(stored, 2), std::string("T\0", 2)) << "cut to the capacity";
+}
+
+TEST_F(Help, PageBackgroundPicturesAndTextLines) {
+    HandPicture skipped1 = Solid(3, 3, 1, 2, 3), skipped2 = Solid(2, 5, 4, 5, 6), wanted = Solid(4, 2, 63, 0, 32);
+    const std::string content = PictureRecord(2, 3, 3) + TextRecord(10, 20, {"Ab", "cd", "Ef"}) + "\x7f";
+    Write(HelpFileBytes({{"main", "First", 60, 70, {10, 20, 30}, content}}, {skipped1, skipped2, wanted}));
+    ShowHelpPage("main");
+    EXPECT_EQ(TakeMessage(), "");
+    ASSERT_NE(HelpPageBlock, 0);
+    EXPECT_EQ(HelpPageWidth, 60);
+    EXPECT_EQ(HelpPageHeight, 70);
+    EXPECT_EQ(int32_t(BlockTable[HelpPageBlock].size), 60 * 70 * 4);
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - First");
+    // The third picture: its 6-bit palette entries times 4, entry 2 in the first pixel.
+    EXPECT_EQ(PagePixel(2, 3), MakeColor(252, 252, 252));
+    EXPECT_EQ(PagePixel(3, 3), MakeColor(252, 0, 128));
+    EXPECT_EQ(PagePixel(5, 4), MakeColor(252, 0, 128));
+    EXPECT_EQ(PagePixel(6, 3), MakeColor(10, 20, 30)) << "the picture is 4 wide";
+    EXPECT_EQ(PagePixel(2, 5), MakeColor(10, 20, 30)) << "and 2 high";
+    EXPECT_EQ(PagePixel(59, 69), MakeColor(10, 20, 30));
+
+    // Each line as DrawString draws it in black, 12 rows apart from y.
+    const std::pair<const char*, int> lines[] = {{"Ab", 20}, {"cd", 32}, {"Ef", 44}};
+    for (auto [text, y] : lines) {
+        ClearScreen(WhiteColor);
+        SelectFont(1);
+        DrawString(0, 0, text, 0);
+        int ink = 0;
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 20; ++c) {
+                const bool screen = Px(c, r) == 0;
+                ink += screen;
+                EXPECT_EQ(PagePixel(10 + c, y + r) == 0, screen) << text << " at " << c << "," << r;
+            }
+        EXPECT_GT(ink, 0) << text;
+    }
+}
+
+TEST_F(Help, TheLaterOfTwoEqualKeysIsShownAndTheWindowFitsThePage) {
+    Write(HelpFileBytes({{"main", "Early", 10, 10, {0, 0, 0}, ""},
+                         {"main", "Late", 200, 100, {1, 2, 3}, ""},
+                         {"idx", "Index", 0, 0, {0, 0, 0}, ""}},
+                        {}));
+    ShowHelpPage("main");
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(HelpPageIndex, 2);
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Late");
+    const WindowRecord& w = WindowTable[HelpWindow];
+    EXPECT_EQ(w.X2 - w.X1, 206);
+    EXPECT_EQ(w.Y2 - w.Y1, 130);
+    const int32_t width = w.X2 - w.X1;
+    ShowHelpPage("idx");
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(HelpPageBlock, 0) << "an empty page holds no bitmap";
+    EXPECT_EQ(WindowTable[HelpWindow].X2 - WindowTable[HelpWindow].X1, width) << "width 0 keeps the window";
+    ShowHelpPage("none");
+    EXPECT_EQ(TakeMessage(), "Help(): Requested page not found");
+    EXPECT_EQ(HelpPageIndex, 3);
+}
+
+TEST_F(Help, ALinkOpensItsPageAndThePaintedWindowShowsTheBitmap) {
+    Write(HelpFileBytes({{"main", "Main", 120, 60, {255, 255, 255}, LinkRecord(10, 10, "two", "Go on")},
+                         {"two", "Second", 80, 40, {0, 0, 255}, ""}},
+                        {}));
+    ShowHelpPage("main");
+    ASSERT_EQ(HelpLinkCount, 1);
+    EXPECT_EQ(PagePixel(10, 21), MakeColor(0, 0, 192)) << "the underline";
+    // The page is painted two pixels inside the paint area.
+    const WindowRecord& w = WindowTable[HelpWindow];
+    int32_t ax = 0, ay = 0;
+    ControlCursor c;
+    for (bool more = FirstControl(HelpWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlPaintArea) ax = c.x1, ay = c.y1;
+    ASSERT_GT(ay, 0);
+    const int32_t px = w.X1 + ax + 2, py = w.Y1 + ay + 2;
+    EXPECT_EQ(Px(px + 100, py + 30), WhiteColor);
+    EXPECT_EQ(Px(px + 12, py + 21), MakeColor(0, 0, 192));
+    HelpPageClick(int16_t(2 + 100), int16_t(2 + 50));
+    EXPECT_EQ(HelpPageIndex, 1) << "outside the link";
+    HelpPageClick(int16_t(2 + 12), int16_t(2 + 15));
+    EXPECT_EQ(HelpPageIndex, 2);
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Second");
+    EXPECT_EQ(Px(px + 5, py + 5), MakeColor(0, 0, 255));
+    CloseHelpWindow();
+    EXPECT_EQ(HelpWindow, 0);
+    EXPECT_EQ(HelpPageBlock, 0);
+}
+
+TEST_F(Help, DamagedFilesAreRefusedAndThePageShownStays) {
+    const std::string good = HelpFileBytes({{"main", "Good", 30, 20, {9, 8, 7}, ""}}, {});
+    Write(good);
+    ShowHelpPage("main");
+    ASSERT_EQ(TakeMessage(), "");
+    const BlockHandle shown = HelpPageBlock;
+    const std::string title = Title();
+
+    auto page = [](std::string content, int w = 20, int h = 20) {
+        return HandPage{"bad", "Bad", w, h, {1, 1, 1}, std::move(content)};
+    };
+    std::string negative = HelpFileBytes({page("")}, {});
+    negative[18] = '\xff', negative[19] = '\xff';
+    std::string many = HelpFileBytes({page("")}, {});
+    many[18] = char(300 & 255), many[19] = char(300 >> 8);
+    std::string pastEnd = HelpFileBytes({page("")}, {});
+    pastEnd[28 + 49] = '\x40';                        // content offset far past the end
+    std::string sizePastEnd = HelpFileBytes({page("abc")}, {});
+    sizePastEnd[28 + 53] = '\x10';                    // 16 bytes of content in a file of 3
+    std::string huge = HelpFileBytes({page(std::string(5000, '\x7f'))}, {});
+    std::string noHeader = good.substr(0, 20);
+    std::string directoryCut = HelpFileBytes({page("")}, {}).substr(0, 60);
+    HandPicture big = Solid(2, 2, 1, 1, 1);
+    std::string picturePastEnd = HelpFileBytes({page(PictureRecord(0, 0, 1))}, {big});
+    picturePastEnd[picturePastEnd.size() - 772 - 4 + 1] = '\x7f';    // width 0x7f02
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"negative page count", negative},
+        {"page count above the directory's room", many},
+        {"content offset past the end", pastEnd},
+        {"content size past the end", sizePastEnd},
+        {"content larger than the buffer", huge},
+        {"header cut", noHeader},
+        {"directory cut", directoryCut},
+        {"text record cut in a line", HelpFileBytes({page(TextRecord(1, 1, {"abc"}).substr(0, 12))}, {})},
+        {"text record without its end", HelpFileBytes({page(TextRecord(1, 1, {"abc"}).substr(0, 13))}, {})},
+        {"picture record cut", HelpFileBytes({page(PictureRecord(1, 1, 1).substr(0, 5))}, {Solid(1, 1, 1, 1, 1)})},
+        {"picture number past the area", HelpFileBytes({page(PictureRecord(1, 1, 3))}, {Solid(1, 1, 1, 1, 1)})},
+        {"picture number 0", HelpFileBytes({page(PictureRecord(1, 1, 0))}, {Solid(1, 1, 1, 1, 1)})},
+        {"picture sides past the end", picturePastEnd},
+        {"link key longer than a key", HelpFileBytes({page(LinkRecord(1, 1, "ninechars", "x"))}, {})},
+        {"page sides too large", HelpFileBytes({page("", 60000, 60000)}, {})},
+        {"empty file", ""},
+    };
+    for (const auto& [what, bytes] : cases) {
+        Write(bytes);
+        ShowHelpPage("bad");
+        EXPECT_EQ(TakeMessage(), "Help(): IO-Error") << what;
+        EXPECT_EQ(HelpPageBlock, shown) << what;
+        EXPECT_EQ(HelpPageIndex, 1) << what;
+        EXPECT_EQ(Title(), title) << what;
+        EXPECT_EQ(PagePixel(29, 19), MakeColor(9, 8, 7)) << what;
+    }
+    std::filesystem::remove(file);
+    ShowHelpPage("main");
+    EXPECT_EQ(TakeMessage(), "Help(): IO-Error") << "missing file";
+    EXPECT_EQ(HelpPageBlock, shown);
+}
+
+TEST_F(Help, TheShippedHelpFileHasAMainPageAnIndexAndLinksThatAllResolve) {
+    const std::string shipped = W32WindowsPath(std::string(VX_BIN_DIR) + "/VEXAL.HLP");
+    HelpFileName = shipped.c_str();
+    for (const char* key : {"main", "idx"}) {
+        ShowHelpPage(key);
+        ASSERT_EQ(TakeMessage(), "") << key;
+        EXPECT_GT(HelpLinkCount, 1) << key;
+        // Every link of the page opens a page of the file.
+        std::vector<std::string> keys;
+        for (int i = 0; i < HelpLinkCount; ++i) keys.push_back(HelpLinks[i].key.Str());
+        for (const std::string& k : keys) {
+            ShowHelpPage(k);
+            EXPECT_EQ(TakeMessage(), "") << key << " -> " << k;
+            EXPECT_NE(HelpPageBlock, 0) << k;
+        }
+    }
+    ShowHelpPage("main");
+    EXPECT_NE(Title().find("Contents"), std::string::npos);
+    // The emblem of the main page: its black frame at (8, 8).
+    EXPECT_EQ(PagePixel(8, 8), MakeColor(0, 0, 0));
+    EXPECT_EQ(PagePixel(9, 9), MakeColor(252, 252, 252));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Help, TheMemorySweepLeavesThePageBitmapAlone) {
+    Write(HelpFileBytes({{"main", "Kept", 16, 16, {1, 2, 3}, ""}}, {}));
+    ShowHelpPage("main");
+    ASSERT_NE(HelpPageBlock, 0);
+    const BlockHandle page = HelpPageBlock;
+    BlockHandle stray = 0;
+    AllocBlock(stray, 100);
+    SweepMemoryBlocks();   // no image is open
+    EXPECT_EQ(BlockTable[page].inUse, 1);
+    EXPECT_EQ(BlockTable[stray].inUse, 0);
+    EXPECT_EQ(PagePixel(15, 15), MakeColor(1, 2, 3));
+    CloseHelpWindow();
+    EXPECT_EQ(BlockTable[page].inUse, 0);
+}
+
+}  // namespace
