@@ -8,6 +8,9 @@
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "plugin_kit.h"
+#include "paint/colour.h"
+#include "paint/gradient.h"
+#include "paint/loaders.h"
 #include "plugins/api/pluginapi.h"
 #include "shell/config.h"
 
@@ -72,8 +75,11 @@ TEST_F(PluginImage, FillPluginRecordRefreshesOnlyTheHostFields) {
     PluginTemplate.OK = 0;
     PluginTemplate.Preview = 1;
     PluginTemplate.ErrorText.Set("old");
-    PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 1, g = 2, b = 3; };
+    const PaintColor fore = ForegroundColor, back = BackgroundColor;
+    ForegroundColor = PaintColor{10, 20, 30};
+    BackgroundColor = PaintColor{1, 2, 3};
     FillPluginRecord();
+    ForegroundColor = fore, BackgroundColor = back;
     const PluginRecord& r = PluginTemplate;
     EXPECT_EQ(+r.Version, PluginApiVersion);
     ImageSlot* images = r.Images;
@@ -87,7 +93,22 @@ TEST_F(PluginImage, FillPluginRecordRefreshesOnlyTheHostFields) {
     EXPECT_EQ(progress, PluginProgressProc);
     EXPECT_NE(get, nullptr);
     EXPECT_NE(blend, nullptr);
+    EXPECT_EQ((std::vector<int>{r.Foreground[0], r.Foreground[1], r.Foreground[2]}), (std::vector<int>{10, 20, 30}));
     EXPECT_EQ((std::vector<int>{r.Background[0], r.Background[1], r.Background[2]}), (std::vector<int>{1, 2, 3}));
+    PatternRecord* pattern = r.Pattern;
+    GradientRecord* gradient = r.Gradient;
+    EXPECT_EQ(pattern, PatternCount > 0 ? PatternList[ActivePattern] : nullptr);
+    EXPECT_EQ(gradient, CurrentGradient());
+    // With a pattern loaded, the active one's record.
+    PatternRecord one{};
+    PatternRecord* const savedFirst = PatternList[1];
+    const int32_t savedCount = PatternCount;
+    const int16_t savedActive = ActivePattern;
+    PatternList[1] = &one, PatternCount = 1, ActivePattern = 1;
+    FillPluginRecord();
+    pattern = PluginTemplate.Pattern;
+    EXPECT_EQ(pattern, &one);
+    PatternList[1] = savedFirst, PatternCount = savedCount, ActivePattern = savedActive;
     EXPECT_EQ(+r.OK, 1);
     EXPECT_EQ(+r.Preview, 0);
     EXPECT_EQ(r.ErrorText.View(), "");
