@@ -14,6 +14,7 @@
 
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "gui/click.h"
 #include "gui/ctrl.h"
 #include "gui/msgbox.h"
 #include "gui/strip.h"
@@ -252,7 +253,14 @@ TEST_F(PluginHost, RunPluginStepsUntilDoneAndUnloads) {
     Copy("tstmenu.so", "tstmenu.so");
     FillForRun(0);
     PluginTemplate.Values[20] = 5;
+    // The idle hook runs before every step, so other work goes on meanwhile.
+    static int idles = 0;
+    idles = 0;
+    void (*const savedIdle)() = IdleHook;
+    IdleHook = [] { ++idles; };
     EXPECT_TRUE(RunPlugin(PluginPath("tstmenu.so").View()));
+    IdleHook = savedIdle;
+    EXPECT_EQ(idles, 5);
     EXPECT_EQ(PluginTemplate.Values[24], PluginRun);
     EXPECT_EQ(PluginTemplate.Values[22], 5);
     EXPECT_EQ(PluginTemplate.Values[23], 1);
