@@ -292,6 +292,15 @@ TEST_F(PluginLayer, BuildersAndHelpers) {
     EXPECT_EQ(points.back(), (std::pair<int, int>{1, 1}));
     EXPECT_EQ(points.size(), 5u);
 
+    // Whole rows: columns 0 .. width - 1 through the record's row procedures.
+    PluginPixel row[5];
+    for (int x = 0; x < 5; ++x) row[x] = PluginPixel{uint8_t(x * 10), 1, 2, 0};
+    PutLayerRow(n, 1, 3, row);
+    for (PluginPixel& p : row) p = PluginPixel{};
+    GetLayerRow(n, 1, 3, row);
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(At(x, 3), (Px4{x * 10, 1, 2, 0}));
+    EXPECT_EQ(row[4].R, 40);
+
     EXPECT_EQ(PadString("7", 3, '0').View(), "700");
     EXPECT_EQ(PadString("1234", 3, '0').View(), "1234");
     EXPECT_EQ(IntToText(-42).View(), "-42");
