@@ -70,7 +70,7 @@ TEST(RadialBlur, MatchesItsFormulaAtSeveralSettings) {
         int angle, quality, x1, y1, x2, y2;
     } cases[] = {
         {5, 2, 0, 0, 20, 16},  {10, 1, 0, 0, 20, 16}, {10, 2, 3, 2, 17, 11},
-        {10, 3, 0, 0, 20, 16}, {45, 3, 5, 5, 5, 12},  {180, 1, 1, 0, 19, 15},
+        {10, 3, 0, 0, 20, 16}, {45, 3, 5, 5, 5, 12},  {180, 1, 1, 0, 19, 15}, {400, 2, 0, 0, 20, 16},
     };
     const int w = 21, h = 17;
     for (const Case& c : cases) {
