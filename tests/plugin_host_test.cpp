@@ -387,6 +387,15 @@ TEST_F(PluginHost, ItemListsMustEndWithinTheirSlot) {
     full[2] = 250;                                      // one item of 253 bytes, no room for the end
     EXPECT_FALSE(slot(full));
     EXPECT_FALSE(slot({0, 0, 255}));
+
+    // Information lines: no more than the sixteen string slots.
+    PluginRecord info{};
+    ShortString message;
+    info.Count = 16;
+    EXPECT_TRUE(CheckPluginInfo(info, message));
+    info.Count = 17;
+    EXPECT_FALSE(CheckPluginInfo(info, message));
+    EXPECT_FALSE(message.View().empty());
 }
 
 // ---- the delivered libraries as files ----
