@@ -322,16 +322,23 @@ void WriteImageRow(uint16_t image, uint16_t layer, int32_t x1, int32_t y, int32_
     if (selected || (lock >= 1 && lock <= 3)) {
         Pixel* old = Room(g_oldPixels, count);
         if (!ReadBlock(l->PixelBlock, offset, old, count * 4)) return;
-        for (int32_t i = 0; i < count; ++i) {
-            if (selected) {
+        if (selected)
+            for (int32_t i = 0; i < count; ++i) {
                 const uint8_t level = levels[i];
-                if (level == 0)
+                if (level == 255) continue;
+                if (level == 0) {
                     row[i] = old[i];
-                else if (level != 255)
-                    row[i] = Weighed(old[i], row[i], Weight(level));
+                    continue;
+                }
+                // The weight's table row, centred on a difference of 0.
+                const uint8_t* t = ProductTable[255 - Weight(level)] + 255;
+                const Pixel o = old[i];
+                Pixel& p = row[i];
+                p = Pixel{uint8_t(o.R + t[p.R - o.R]), uint8_t(o.G + t[p.G - o.G]), uint8_t(o.B + t[p.B - o.B]),
+                          uint8_t(o.T + t[p.T - o.T])};
             }
-            Lock(row[i], old[i], lock);
-        }
+        if (lock >= 1 && lock <= 3)
+            for (int32_t i = 0; i < count; ++i) Lock(row[i], old[i], lock);
     }
     WriteBlock(row, count * 4, l->PixelBlock, offset);
 }
@@ -470,4 +477,40 @@ void MixColor(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_
     r = uint8_t(r1 + (((int(r2) - r1) * h) >> 8));
     g = uint8_t(g1 + (((int(g2) - g1) * h) >> 8));
     b = uint8_t(b1 + (((int(b2) - b1) * h) >> 8));
+}
+
+// ---------------------------------------------------------------- plug-in entry points
+
+namespace {
+// An image or layer number that names nothing reads as outside: number 0.
+uint16_t Number(uint32_t n) { return n <= 0xFFFF ? uint16_t(n) : 0; }
+}  // namespace
+
+extern "C" {
+
+void PluginGetImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel* pixel) {
+    if (pixel) GetImagePixel(Number(image), Number(layer), x, y, *pixel);
+}
+
+void PluginPutImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel pixel) {
+    PutImagePixel(Number(image), Number(layer), x, y, pixel);
+}
+
+void PluginReadImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer) {
+    ReadImageRow(Number(image), Number(layer), x1, y, x2, buffer);
+}
+
+void PluginWriteImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer) {
+    WriteImageRow(Number(image), Number(layer), x1, y, x2, buffer);
+}
+
+void PluginMixColor(uint32_t r1, uint32_t g1, uint32_t b1, uint32_t r2, uint32_t g2, uint32_t b2, uint32_t alpha,
+                    uint8_t* r, uint8_t* g, uint8_t* b) {
+    uint8_t mr, mg, mb;
+    MixColor(uint8_t(r1), uint8_t(g1), uint8_t(b1), uint8_t(r2), uint8_t(g2), uint8_t(b2), uint8_t(alpha), mr, mg, mb);
+    if (r) *r = mr;
+    if (g) *g = mg;
+    if (b) *b = mb;
+}
+
 }

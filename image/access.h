@@ -5,13 +5,10 @@
 // or layer number reads as outside and writes nothing.
 #pragma once
 #include <cstdint>
+#include "plugins/api/vxplugin.h"
 
-#pragma pack(push, 1)
-struct Pixel {
-    uint8_t R, G, B, T;                       // T: 0 opaque .. 255 clear
-};
-#pragma pack(pop)
-static_assert(sizeof(Pixel) == 4);
+// One pixel, R, G, B, T (0 opaque .. 255 clear): the same 4 bytes the plug-ins pass.
+using Pixel = PluginPixel;
 
 // ---- state ----
 extern int32_t SelectionWeightShift;          // 1; 3 while a brush stroke runs (levels div 8)
@@ -56,3 +53,15 @@ void GetLayerBounds(uint16_t image, uint16_t layer, int32_t& x1, int32_t& y1, in
 // Each component c1 + floor((c2 - c1) x (255 - alpha) / 256).
 void MixColor(uint8_t r1, uint8_t g1, uint8_t b1, uint8_t r2, uint8_t g2, uint8_t b2, uint8_t alpha, uint8_t& r,
               uint8_t& g, uint8_t& b);
+
+// ---- the entry points plug-ins receive (the record's procedure types: numbers in 32-bit
+//      slots, addresses for results); a number beyond 16 bits is refused rather than cut
+//      to another image or layer ----
+extern "C" {
+void PluginGetImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel* pixel);
+void PluginPutImagePixel(uint32_t image, uint32_t layer, int32_t x, int32_t y, Pixel pixel);
+void PluginReadImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer);
+void PluginWriteImageRow(uint32_t image, uint32_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer);
+void PluginMixColor(uint32_t r1, uint32_t g1, uint32_t b1, uint32_t r2, uint32_t g2, uint32_t b2, uint32_t alpha,
+                    uint8_t* r, uint8_t* g, uint8_t* b);
+}

@@ -2,11 +2,14 @@
 // the sweep of memory blocks that no document holds.
 #include "image/slots.h"
 
+#include "image/compose.h"
+
 #include <cstring>
 #include <string>
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
+#include "image/compose.h"
 
 ImageSlot ImageSlots[kMaxImages];
 uint16_t ImageSlotCursor = 0;
@@ -67,7 +70,8 @@ std::string_view FirstWord(std::string_view name) {
 void ReleaseSlot(uint16_t image) {
     ImageSlot& s = Img(image);
     s.InUse = 0;
-    // The compositor's pending rectangle of the image: Shown := 0, Done := 1 (with the compositor).
+    DirtyRegions[image].Shown = 0;
+    DirtyRegions[image].Done = 1;
     const int count = s.LayerCount <= kMaxLayers ? s.LayerCount : kMaxLayers;
     for (int n = count; n >= 1; --n) {
         LayerRecord& l = s.Layer(n);
@@ -185,7 +189,7 @@ void CloseImageSlot(uint16_t image) {
             StopEffectHook(image);
         return;
     }
-    if (s.Changed == 1) {
+    if (s.Changed != 0) {
         std::string question = "Image \"";
         question += '\x07';
         question += FirstWord(s.Name.View());
@@ -201,6 +205,8 @@ void CloseImageSlot(uint16_t image) {
         }
         // An image whose save was asked for and did not happen stays open.
         if (save && !(SaveImageHook && SaveImageHook(image))) return;
+        // The question's wait ran the idle work; the image may be gone already.
+        if (!ImageOpen(image)) return;
     }
     uint16_t window = s.Window;
     ReleaseSlot(image);

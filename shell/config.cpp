@@ -34,8 +34,6 @@ bool AutoEffectPreview = false, SelectionAntialiasing = false;
 int16_t ObjectDrawWith = 0;
 bool ObjectFill = false, DisplayFrameNumber = false, AutodetectAnimations = false, ShowTipsOnStartup = false;
 int16_t ActiveTip = 1;
-int16_t ImageBackground = 1;
-uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0}, ImageBackgroundColor2[4] = {0, 0, 0, 0};
 WindowPosition ToolWindowPosition, BrushWindowPosition, ColorWindowPosition, GradientWindowPosition,
     LayerWindowPosition, AnimationWindowPosition, ToolSetupWindowPosition, PickerWindowPosition;
 WindowRectangle ZoomWindowRectangle;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include "gui/filedlg.h"
 #include "gui/pstring.h"
+#include "image/compose.h"
 
 // A tool window's saved place: visibility and top-left corner.
 struct WindowPosition {
@@ -50,8 +51,7 @@ extern bool AutoEffectPreview, SelectionAntialiasing;
 extern int16_t ObjectDrawWith;          // 0 nothing, 1 brush, 2 brush FX, 3 spray
 extern bool ObjectFill, DisplayFrameNumber, AutodetectAnimations, ShowTipsOnStartup;
 extern int16_t ActiveTip;               // 1..46
-extern int16_t ImageBackground;         // 1..5
-extern uint8_t ImageBackgroundColor1[4], ImageBackgroundColor2[4]; // R, G, B, 0
+// ImageBackground and its two colours belong to the compositor (image/compose.h).
 extern WindowPosition ToolWindowPosition, BrushWindowPosition, ColorWindowPosition,
     GradientWindowPosition, LayerWindowPosition, AnimationWindowPosition, ToolSetupWindowPosition,
     PickerWindowPosition;

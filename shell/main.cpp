@@ -3,6 +3,7 @@
 #include "gui/strip.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     // processor detection; memory engine; application; (plug-in host;) image core;
     // then tool windows and dialogs, editing dialogs, effect dialogs, script
     // interpreter, help viewer, printing, menus and text tool with their Parts.
+    // A fault of the program reports itself from a fresh image (it ends here then).
+    ReportHandedOverFault();
     InitWindowsServices();
     InitWindowManager();
     InitStatusStrip();
@@ -23,6 +26,7 @@ int main(int argc, char** argv) {
     DetectProcessor();
     InitApplicationState();
     InitImageUnit();
+    InitCompositor();
     // The start-up probes (an optional pointer file, say) leave no error code
     // for the exit procedure to report.
     SetLastError(0);

@@ -2,19 +2,23 @@
 // display bring-up, the exit sequence, fatal errors and the exit procedure.
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
 #include <unistd.h>
+#include "gui/click.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/ini.h"
 #include "gui/input.h"
 #include "gui/memblock.h"
+#include "gui/menu.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/util.h"
@@ -24,6 +28,7 @@
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
 #include "image/blendtab.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
@@ -73,6 +78,20 @@ struct FixedText {
         out[n] = 0;
         Add(out);
     }
+    // Plain hexadecimal digits, as many as the value needs.
+    void AddHex(uint64_t v) {
+        static const char hex[] = "0123456789ABCDEF";
+        char out[17];
+        int n = 0;
+        do {
+            out[n++] = hex[v & 15];
+            v >>= 4;
+        } while (v != 0);
+        char reversed[17];
+        for (int i = 0; i < n; ++i) reversed[i] = out[n - 1 - i];
+        reversed[n] = 0;
+        Add(reversed);
+    }
     // Eight hexadecimal digits as the message has always shown them; an address
     // beyond 32 bits is shown whole rather than cut.
     void AddAddress(uintptr_t v) {
@@ -121,16 +140,52 @@ void WritePlainReport(const FixedText& t) {
     (void)ignored;
 }
 
-// A fault the program cannot go on from. Only async-signal-safe calls here:
-// the text is built by hand, shown on the standard error (where the error box
-// goes when no display can show it) and appended to the log with write(2).
+// The variable that hands a fault to a fresh image of the program:
+// "code,address,system error", each in hexadecimal.
+constexpr char FaultReportVariable[] = "VEXALON_FAULT_REPORT";
+
+// Storage for the fresh image's environment, filled inside the signal handler.
+constexpr size_t MaxFaultEnvironment = 4096;
+char* g_faultEnvironment[MaxFaultEnvironment + 2];
+char g_faultVariable[128];
+char g_programPath[4096] = "/proc/self/exe";   // the program file, read while all is well
+
+// A fault the program cannot go on from. Nothing of the faulted process can
+// be trusted to show the error box, so the handler replaces the process with
+// a fresh image of the program (execve is async-signal-safe; the display goes
+// with the old image), which reports the error as every other run-time error
+// is reported. Only when that cannot start is the text written here, by hand,
+// to the standard error and the log.
 extern "C" void FaultHandler(int sig, siginfo_t* info, void*) {
     if (g_reporting) _exit(sig == SIGFPE ? 200 : 216);
     g_reporting = 1;
     uint16_t code = sig == SIGFPE ? 200 : 216;
-    FixedText t;
-    FormatRuntimeError(t, code, info ? uintptr_t(info->si_addr) : 0);
+    const uintptr_t address = info ? uintptr_t(info->si_addr) : 0;
     DWORD systemError = GetLastError();
+
+    FixedText v;
+    v.Add(FaultReportVariable);
+    v.Add("=");
+    v.AddHex(code);
+    v.Add(",");
+    v.AddHex(address);
+    v.Add(",");
+    v.AddHex(systemError);
+    size_t n = 0;
+    std::memcpy(g_faultVariable, v.text, std::min(v.length + 1, sizeof g_faultVariable));
+    g_faultVariable[sizeof g_faultVariable - 1] = 0;
+    g_faultEnvironment[n++] = g_faultVariable;
+    const size_t nameLength = sizeof FaultReportVariable - 1;
+    for (char** e = environ; e && *e && n < MaxFaultEnvironment; ++e)
+        if (std::strncmp(*e, FaultReportVariable, nameLength) != 0 || (*e)[nameLength] != '=')
+            g_faultEnvironment[n++] = *e;
+    g_faultEnvironment[n] = nullptr;
+    char name[] = "vexalon";
+    char* arguments[] = {name, nullptr};
+    execve(g_programPath, arguments, g_faultEnvironment);
+
+    FixedText t;
+    FormatRuntimeError(t, code, address);
     if (systemError != 0) {
         // The system's text cannot be fetched safely here; its code stands in.
         t.Add("\r\nWindows: error ");
@@ -162,6 +217,11 @@ void NewHandler() { RunError(203); }
 alignas(16) char g_signalStack[1 << 16];
 
 void TestFault();
+
+// One idle pass while no plug-in can run: the compositor's next slice.
+void RenderIdlePass() {
+    if (RenderHook) RenderHook();
+}
 
 }  // namespace
 
@@ -217,6 +277,12 @@ void InstallExitProcedure() {
     }
     std::set_new_handler(NewHandler);
     MemoryErrorHandler = RunError;
+    char path[sizeof g_programPath];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = 0;
+        std::memcpy(g_programPath, path, size_t(length) + 1);
+    }
     stack_t stack{};
     stack.ss_sp = g_signalStack;
     stack.ss_size = sizeof g_signalStack;
@@ -228,6 +294,21 @@ void InstallExitProcedure() {
     sigaction(SIGFPE, &action, nullptr);
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGBUS, &action, nullptr);
+}
+
+void ReportHandedOverFault() {
+    const char* report = std::getenv(FaultReportVariable);
+    if (!report) return;
+    unsigned long long code = 0, address = 0, systemError = 0;
+    if (std::sscanf(report, "%llx,%llx,%llx", &code, &address, &systemError) != 3 || code > 0xFFFF ||
+        systemError > 0xFFFFFFFFull)
+        return;
+    unsetenv(FaultReportVariable);
+    RunErrorCode = uint16_t(code);
+    RunErrorAddress = uintptr_t(address);
+    SetLastError(DWORD(systemError));
+    g_exitProcedureInstalled = true;
+    EndProgram(int(code & 255));
 }
 
 void FatalError(std::string_view text) {
@@ -249,6 +330,7 @@ void InitProgramDirectory() {
 void InitApplicationState() {
     Exiting = 0;
     RenderHook = nullptr;
+    PendingRedrawProc = RedrawPendingImage;
     // The other start values of the application module come with the Parts
     // that own them: the clock minute 60, no tool, message or text-viewer
     // window open, ActiveImage, ActiveLayer, CurrentTool, the Tool options page
@@ -377,15 +459,22 @@ void ExitSequence() {
 namespace {
 
 // A hidden way for the tests to raise the faults that the exit procedure
-// reports: VEXALON_TEST_FAULT=200 divides by zero, 216 touches a bad address.
+// reports: VEXALON_TEST_FAULT=200 divides by zero, 216 touches a bad address;
+// a ",N" after either leaves N as the system's last error code first.
 __attribute__((no_sanitize("address", "undefined"), noinline)) void TestFault() {
-    const char* fault = std::getenv("VEXALON_TEST_FAULT");
-    if (!fault) return;
-    if (std::strcmp(fault, "200") == 0) {
+    const char* value = std::getenv("VEXALON_TEST_FAULT");
+    if (!value) return;
+    std::string fault(value);
+    const size_t comma = fault.find(',');
+    if (comma != std::string::npos) {
+        SetLastError(DWORD(std::strtoul(fault.c_str() + comma + 1, nullptr, 10)));
+        fault.resize(comma);
+    }
+    if (fault == "200") {
         volatile int zero = 0, seven = 7;
         volatile int result = seven / zero;
         (void)result;
-    } else if (std::strcmp(fault, "216") == 0) {
+    } else if (fault == "216") {
         volatile uintptr_t address = 16;
         *reinterpret_cast<volatile int*>(uintptr_t(address)) = 1;
     }
@@ -432,8 +521,10 @@ void MainProgram() {
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
-    // 14. RenderHook := RenderPending; IdleHook := StepEffects: with the
-    //     compositor and the effect host.
+    // 14. The compositor renders from the idle hook. Until the effect host's
+    //     StepEffects steps plug-ins first, the idle pass is the render hook alone.
+    RenderHook = RenderPending;
+    IdleHook = RenderIdlePass;
     // 15. The arrow.
     SetPointerShape(1);
     // 16.

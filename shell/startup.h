@@ -30,6 +30,7 @@ void MainProgram();                    // the program body; never returns
 [[noreturn]] void EndProgram(int exitCode); // runs the exit procedure, then ends with exitCode
 [[noreturn]] void RunError(int code);  // ends the program with a run-time error (exit procedure reports it)
 void InstallExitProcedure();           // exit procedure, memory-exhaustion and fault handlers
+void ReportHandedOverFault();          // in the image a fault handler started: reports that fault and ends
 void ReportRuntimeError();             // the exit procedure
 void MeasureVideoSpeed();              // presents the screen for 47 ticks; sets VideoSpeed
 [[noreturn]] void ExitSequence();      // Alt+X and File/Exit: close images, save settings, end

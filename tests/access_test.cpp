@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "effects/plugrec.h"
+
 namespace {
 
 using namespace itest;
@@ -382,6 +384,55 @@ TEST_F(Access, RecordsThatDoNotMatchTheirBlocksReadAsOutside) {
     GetImagePixel(n, 2, 0, 0, *row);
     EXPECT_EQ(P(row[0]), (Px4{7, 8, 9, 255})) << "layer 2 does not exist yet";
     EXPECT_EQ(Layer(0, 0), (Px4{0, 0, 0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+// What plug-ins call: 32-bit numbers that must not wrap onto another image or layer.
+TEST_F(Access, PluginEntryPointsRefuseNumbersBeyondSixteenBits) {
+    Pixel p{};
+    PluginGetImagePixel(n, 1, 0, 0, &p);
+    EXPECT_EQ(P(p), (Px4{0, 0, 0, 0}));
+    PluginPutImagePixel(n + 0x10000u, 1, 0, 0, Pixel{5, 5, 5, 5});
+    PluginPutImagePixel(n, 1 + 0x10000u, 0, 0, Pixel{5, 5, 5, 5});
+    EXPECT_EQ(Layer(0, 0), (Px4{0, 0, 0, 0}));
+    PluginPutImagePixel(n, 1, 0, 0, Pixel{5, 5, 5, 5});
+    EXPECT_EQ(Layer(0, 0), (Px4{5, 5, 5, 5}));
+    Pixel row[6];
+    for (Pixel& q : row) q = Pixel{6, 6, 6, 6};
+    PluginWriteImageRow(n, 1, 0, 1, 5, row);
+    PluginWriteImageRow(n + 0x10000u, 1, 0, 2, 5, row);
+    PluginReadImageRow(n, 1, 0, 2, 5, row);
+    EXPECT_EQ(P(row[0]), (Px4{0, 0, 0, 0}));
+    PluginReadImageRow(n, 1, 0, 1, 5, row);
+    EXPECT_EQ(P(row[5]), (Px4{6, 6, 6, 6}));
+    PluginGetImagePixel(n, 1, 0, 0, nullptr);
+    uint8_t r = 0, g = 0, b = 0;
+    PluginMixColor(0, 0, 0, 255, 255, 255, 0, &r, &g, &b);
+    EXPECT_EQ(r + g + b, 3 * 254);
+    PluginMixColor(0, 0, 0, 255, 255, 255, 0, nullptr, nullptr, nullptr);
+}
+
+// The record a plug-in receives carries these entry points.
+TEST_F(Access, ThePluginRecordCarriesTheAccessRoutines) {
+    const PluginRecord saved = PluginTemplate;
+    FillPluginRecord();
+    PluginTemplate.PutPixelProc(n, 1, 2, 1, Pixel{4, 5, 6, 7});
+    EXPECT_EQ(Layer(2, 1), (Px4{4, 5, 6, 7}));
+    Pixel p{};
+    PluginTemplate.GetPixelProc(n, 1, 2, 1, &p);
+    EXPECT_EQ(P(p), (Px4{4, 5, 6, 7}));
+    Pixel row[3] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
+    PluginTemplate.PutRowProc(n, 1, 3, 2, 5, row);
+    PluginTemplate.GetRowProc(n, 1, 2, 2, 4, row);
+    EXPECT_EQ(P(row[0]), (Px4{0, 0, 0, 0}));
+    EXPECT_EQ(P(row[2]), (Px4{2, 2, 2, 2}));
+    uint8_t r, g, b;
+    PluginTemplate.BlendColorProc(255, 0, 0, 0, 0, 0, 0, &r, &g, &b);
+    EXPECT_EQ(r + 0, 0);
+    PluginTemplate = saved;
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
+#include "win32/win32.h"
 #include "xvfb_kit.h"
 
 namespace {
@@ -87,3 +90,68 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
 }
 
 }  // namespace
+
+namespace {
+
+// The id of a top-level window named exactly name ("" when there is none).
+std::string TopWindowNamed(const std::string& display, const std::string& name) {
+    return xkit::ShOut("DISPLAY=" + display + " xwininfo -root -children | grep -F '\"" + name +
+                       "\"' | awk '{print $1}'");
+}
+
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+// A run-time error raised by a signal is reported like every other: the
+// editor's window goes, the system's error box shows the text, and once the
+// box is closed the text (with the system's own words for its last error)
+// is logged and the program ends with the error's code.
+TEST(EditorXvfb, FaultShowsTheErrorBoxThenLogsItsText) {
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string display = server.Name();
+
+    struct Case { const char* fault; int code; std::string text; };
+    const Case cases[] = {
+        {"216,2", 216, "Segmentation fault at 00000010h\r\nWindows: " + W32ErrorText(2)},
+        {"200", 200, "Division by zero."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        char tmpl[] = "/tmp/vxfault-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string dir = tmpl;
+        ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+        fs::remove(dir + "/$debug.log");
+
+        setenv("VEXALON_TEST_FAULT", c.fault, 1);
+        EditorRun editor;
+        editor.pid = xkit::StartEditor(dir, display);
+        unsetenv("VEXALON_TEST_FAULT");
+        ASSERT_GE(editor.pid, 0);
+        std::string box;
+        const auto limit = std::chrono::steady_clock::now() + 40s;
+        while (box.empty() && std::chrono::steady_clock::now() < limit) {
+            box = TopWindowNamed(display, "Error");
+            if (box.empty()) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(box.empty()) << "no error box; the editor said: " << FileText(dir + "/out.txt");
+        EXPECT_EQ(TopWindowNamed(display, "Orvenstad Vexalon"), "") << "the display is closed first";
+        EXPECT_FALSE(fs::exists(dir + "/$debug.log")) << "the log line follows the box";
+
+        ASSERT_TRUE(xkit::Focus(display, box));
+        xkit::Sh("DISPLAY=" + display + " xdotool key --window " + box + " Return");
+        EXPECT_EQ(xkit::WaitForExit(editor.pid, 20), c.code) << FileText(dir + "/out.txt");
+        EXPECT_EQ(FileText(dir + "/$debug.log"), c.text + "\r\n");
+        EXPECT_EQ(TopWindowNamed(display, "Error"), "");
+        fs::remove_all(dir);
+    }
+}

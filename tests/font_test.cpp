@@ -94,8 +94,8 @@ protected:
 };
 
 TEST_F(Font, BuiltInFontsHaveTheLayoutAndSizes) {
-    struct Expect { int number; const char* name; int minW, maxW; };
-    for (Expect e : {Expect{1, "System", 1, 11}, Expect{2, "System Bold", 2, 13}}) {
+    struct Expect { int number; const char* name; int minW, maxW, bitmapSize; };
+    for (Expect e : {Expect{1, "System", 1, 11, 562}, Expect{2, "System Bold", 2, 13, 631}}) {
         SCOPED_TRACE(e.name);
         size_t size = 0;
         const uint8_t* data = BuiltInFontData(e.number, size);
@@ -125,6 +125,7 @@ TEST_F(Font, BuiltInFontsHaveTheLayoutAndSizes) {
             maxH = std::max(maxH, int(g.height));
         }
         EXPECT_EQ(next, int(f.bitmapSize));
+        EXPECT_EQ(int(f.bitmapSize), e.bitmapSize);
         EXPECT_EQ(minW, e.minW);
         EXPECT_EQ(maxW, e.maxW);
         EXPECT_EQ(maxH, 12);

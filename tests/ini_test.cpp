@@ -262,10 +262,11 @@ TEST_F(IniFiles, LongFolderPathsSaveToTheFileLoaded) {
         std::string real = dir + "/n" + std::to_string(length);
         int needed = length - int(W32WindowsPath(real).size());
         while (needed > 0) {
-            int name = std::min(needed - 1, 100);   // a separator and a name
-            if (needed - 1 - name == 1) --name;    // never leave room for a separator alone
-            real += "/" + std::string(size_t(name), 'd');
-            needed -= name + 1;
+            // A separator and a name, never leaving room for a separator alone.
+            size_t name = size_t(std::clamp(needed - 1, 1, 100));
+            if (needed - 1 - int(name) == 1) --name;
+            real.append("/").append(name, 'd');
+            needed -= int(name) + 1;
         }
         ASSERT_EQ(std::system(("mkdir -p '" + real + "'").c_str()), 0);
         const std::string folder = W32WindowsPath(real);

@@ -218,3 +218,46 @@ TEST(Modetest, WholeRunsShowThePictureAndTheRateThenEndOnAKey) {
         EXPECT_NE(shot.At(318, 50), white);           // the dithered square reaches the border
     }
 }
+
+// Started by hand in a real X server, without the tests' preloaded display
+// libraries, the program shows its picture, ends on a key and leaves with
+// exit code 0: in a sanitizer build nothing the display libraries leaked is
+// reported against it.
+TEST(ModetestXvfb, RunByHandEndsCleanly) {
+    ASSERT_TRUE(ProgramBuilt()) << kProgram;
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string display = server.Name();
+    char templ[] = "/tmp/vxmodex-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    const std::string dir = templ;
+    std::ofstream(dir + "/in.txt") << "640\n480\n32\n";
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("VIDGATE_BACKEND", "sdl", 1);
+        for (const char* v : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "VIDGATE_SCRIPT", "LD_PRELOAD"}) unsetenv(v);
+        execl("/bin/sh", "sh", "-c", ("exec '" + kProgram + "' < in.txt > out.txt 2> err.txt").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The picture stays for about five seconds; a key then ends the program.
+    int status = -2;
+    for (int i = 0; i < 60 && status == -2; ++i) {
+        const std::string window = xkit::ShOut("DISPLAY=" + display + " xdotool search --name '.' | head -1");
+        if (!window.empty()) xkit::Sh("DISPLAY=" + display + " xdotool key --window " + window + " Return");
+        status = xkit::WaitForExit(pid, 1);
+    }
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(status, 0) << ReadText(dir + "/err.txt");
+    EXPECT_EQ(ReadText(dir + "/err.txt").find("LeakSanitizer"), std::string::npos) << ReadText(dir + "/err.txt");
+    std::system(("rm -rf '" + dir + "'").c_str());
+}

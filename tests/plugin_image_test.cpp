@@ -203,20 +203,26 @@ TEST_F(PluginImage, HostProceduresRefuseWhatALibraryShouldNotPass) {
     }
     EXPECT_EQ(HostReadBlock(70000, 0, &mine, 1), 0);
 
-    std::vector<PluginPixel> row(5000, PluginPixel{1, 1, 1, 1});
-    HostGetRow(n, 1, 0, 0, 4999, row.data());
-    EXPECT_EQ(row[0].R, 1) << "a span wider than a row buffer is refused";
-    HostGetRow(n, 1, 3, 0, 0, row.data());
-    EXPECT_EQ(row[0].R, 1) << "a reversed span";
-    HostGetRow(n, 1, 0, 0, 3, row.data());
-    EXPECT_EQ(row[0].R, 10);
-    for (PluginPixel& p : row) p = PluginPixel{99, 99, 99, 0};
-    HostPutRow(n, 1, 0, 0, 4999, row.data());
-    HostPutPixel(n, 65537, 0, 0, PluginPixel{99, 99, 99, 0});   // not layer 1
+    // Numbers beyond 16 bits name no image or layer.
+    HostPutPixel(n, 65537, 0, 0, PluginPixel{99, 99, 99, 0});
     HostPutPixel(n + 65536, 1, 0, 0, PluginPixel{99, 99, 99, 0});
     EXPECT_EQ(At(0, 0), (Px4{10, 20, 30, 0}));
-    HostPutPixel(n, 1, 0, 0, PluginPixel{99, 98, 97, 0});
-    EXPECT_EQ(At(0, 0), (Px4{99, 98, 97, 0}));
+    PluginPixel p{1, 1, 1, 1};
+    HostGetPixel(n, 65537, 0, 0, &p);
+    EXPECT_EQ(P(p), (Px4{255, 255, 255, 255})) << "outside";
+
+    // A reversed span does nothing; a row wider than the layer keeps to its columns.
+    std::vector<PluginPixel> row(5000, PluginPixel{1, 1, 1, 1});
+    HostGetRow(n, 1, 3, 0, 0, row.data());
+    EXPECT_EQ(row[0].R, 1);
+    HostGetRow(n, 1, -2, 0, 4997, row.data());
+    EXPECT_EQ(row[2].R, 10);
+    EXPECT_EQ(row[0].R, 255);
+    EXPECT_EQ(row[4999].R, 255);
+    for (PluginPixel& q : row) q = PluginPixel{99, 98, 97, 0};
+    HostPutRow(n, 1, -2, 1, 4997, row.data());
+    EXPECT_EQ(At(3, 1), (Px4{99, 98, 97, 0}));
+    EXPECT_EQ(At(3, 0), (Px4{10, 20, 30, 0}));
 }
 
 // ---- the plug-in side layer on real slots ----

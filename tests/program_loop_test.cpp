@@ -10,11 +10,13 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "xvfb_kit.h"
 
@@ -131,14 +133,53 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
         }
 }
 
-// An idle editor gives the processor back: five more seconds of rest cost
-// less than half a second of processor time. (Start-up measures the display
-// speed busily by design, so two runs are compared.)
+// An idle editor gives the processor back: four seconds of rest cost less
+// than half a second of processor time. The time is read from the running
+// process over the rest alone, since start-up measures the display speed
+// busily by design and its share depends on the machine's load.
 TEST_F(ProgramLoop, IdleEditorTakesLittleProcessorTime) {
-    double quick = 0, rested = 0;
-    ASSERT_EQ(Run("wait 0\nkey alt+x\n", &quick), 0) << Output();
-    ASSERT_EQ(Run("wait 5000\nkey alt+x\n", &rested), 0) << Output();
-    EXPECT_LT(rested - quick, 0.5) << "quick " << quick << " s, rested " << rested << " s";
+    std::ofstream(dir + "/script.txt") << "wait 300\nshot rest.png\nwait 6000\nkey alt+x\n";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        setenv("VIDGATE_BACKEND", "memory", 1);
+        setenv("VIDGATE_SCRIPT", (dir + "/script.txt").c_str(), 1);
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        alarm(60);
+        execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // User and system time of the child so far, in seconds.
+    auto cpu = [child]() {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::istringstream rest(text.substr(text.rfind(')') + 2));
+        std::string field;
+        unsigned long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14) utime = std::stoull(field);
+            if (i == 15) stime = std::stoull(field);
+        }
+        return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    };
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while (!std::filesystem::exists(dir + "/rest.png") && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(dir + "/rest.png")) << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));   // the picture is written
+    const double before = cpu();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const double rested = cpu() - before;
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << Output();
+    EXPECT_LT(rested, 0.5) << "four seconds of rest took " << rested << " s";
     ExpectCleanExit();
 }
 

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "xvfb_kit.h"
+
 namespace {
 
 std::string ReadText(const std::string& path) {
@@ -173,10 +175,11 @@ std::string MakeFolderOfLength(const std::string& base, int length) {
     std::string real = base;
     int needed = length - int(2 + real.size());   // "C:" and the path with backslashes
     while (needed > 0) {
-        int name = std::min(needed - 1, 100);
-        if (needed - 1 - name == 1) --name;
-        real += "/" + std::string(size_t(name), 'p');
-        needed -= name + 1;
+        // A separator and a name, never leaving room for a separator alone.
+        size_t name = size_t(std::clamp(needed - 1, 1, 100));
+        if (needed - 1 - int(name) == 1) --name;
+        real.append("/").append(name, 'p');
+        needed -= int(name) + 1;
     }
     std::system(("mkdir -p '" + real + "'").c_str());
     return real;
@@ -210,9 +213,19 @@ TEST_F(Program, LongFolderPathKeepsItsSettings) {
 // The tip of the day opens at start when enabled; the exit moves ActiveTip on,
 // from the last tip back to the first.
 TEST_F(Program, ExitAdvancesTheTipFromTheLastToTheFirst) {
+    WriteIni(IniWith({{"ShowTipsOnStartup", "FALSE"}}));
+    ASSERT_EQ(Run("wait 50\nshot plain.png\nkey alt+x\n"), 0) << Output();
     WriteIni(IniWith({{"ShowTipsOnStartup", "TRUE"}, {"ActiveTip", "46"}}));
-    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    ASSERT_EQ(Run("wait 50\nshot tip.png\nkey alt+x\n"), 0) << Output();
     const std::string ini = ReadText(dir + "/VEXAL.INI");
     EXPECT_NE(ini.find("\r\nActiveTip=1\r\n"), std::string::npos);
     EXPECT_NE(ini.find("\r\nShowTipsOnStartup=TRUE\r\n"), std::string::npos);
+    // The tip window stands in the middle of the screen only when enabled.
+    xkit::Png plain, tip;
+    ASSERT_TRUE(xkit::ReadPng(dir + "/plain.png", plain));
+    ASSERT_TRUE(xkit::ReadPng(dir + "/tip.png", tip));
+    int differ = 0;
+    for (int y = 250; y < 350; ++y)
+        for (int x = 300; x < 500; ++x) differ += plain.At(x, y) != tip.At(x, y);
+    EXPECT_GT(differ, 5000);
 }

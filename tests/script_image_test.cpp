@@ -99,7 +99,9 @@ TEST_F(ScriptImages, CreateImageKeepsToTheNewFileRanges) {
         SCOPED_TRACE(c.args);
         const bool ok = Run("", std::string("CREATEIMAGE(") + c.args + ",\"x\")\n");
         EXPECT_EQ(ok, c.made);
-        if (!c.made) EXPECT_EQ(Error(), "#1: Image size or resolution out of range.");
+        if (!c.made) {
+            EXPECT_EQ(Error(), "#1: Image size or resolution out of range.");
+        }
     }
     EXPECT_EQ(Error(), "#1: Image size or resolution out of range.");
     EXPECT_TRUE(ImageOpen(2));
@@ -148,6 +150,45 @@ TEST_F(ScriptImages, ActiveImageAndLayerChoose) {
     ActiveImage = 0;
     EXPECT_FALSE(Run("", "SETACTIVELAYER(1)\n"));
     EXPECT_EQ(Error(), "#1: There is no such layer in image.");
+}
+
+TEST_F(ScriptImages, TheShippedScriptsRunWithoutErrors) {
+    const std::string folder = W32WindowsPath(std::string(VX_BIN_DIR) + "/SCRIPTS");
+    struct Shipped {
+        const char* file;
+        const char* title;
+        int width, height;
+        std::vector<std::pair<std::array<int, 2>, std::array<int, 4>>> pixels;   // x, y and R, G, B, T
+    } shipped[] = {
+        {"COLOURS.vxs", "Colour square", 256, 256, {{{0, 0}, {0, 0, 128, 0}}, {{200, 17}, {200, 17, 128, 0}},
+                                                    {{255, 255}, {255, 255, 128, 0}}}},
+        {"CHECKER.vxs", "Chessboard", 256, 256, {{{0, 0}, {230, 230, 230, 0}}, {{32, 0}, {40, 40, 40, 0}},
+                                                 {{40, 40}, {230, 230, 230, 0}}, {{255, 224}, {230, 230, 230, 0}},
+                                                 {{31, 32}, {40, 40, 40, 0}}}},
+        // Inside radius 72 opaque blue; on the rim (D - 5184) x 255 div 1216; outside untouched white.
+        {"DISC.vxs", "Blue disc", 200, 200, {{{100, 100}, {30, 60, 200, 0}}, {{176, 100}, {30, 60, 200, 124}},
+                                             {{181, 100}, {255, 255, 255, 0}}, {{0, 0}, {255, 255, 255, 0}}}},
+        {"ROOTS.vxs", "Square roots", 0, 0, {}},
+    };
+    for (const Shipped& f : shipped) {
+        SCOPED_TRACE(f.file);
+        ScriptFileName = folder + "\\" + f.file;
+        ASSERT_TRUE(LoadScript(ScriptFileName.View()));
+        EXPECT_EQ(ScriptError, 0);
+        EXPECT_EQ(GetScriptInitValue("Script").Str(), f.title);
+        const int16_t before = ActiveImage;
+        ASSERT_TRUE(RunScript()) << Error();
+        if (f.width == 0) {
+            EXPECT_EQ(ActiveImage, before);
+            continue;
+        }
+        ASSERT_GT(ActiveImage, before);
+        EXPECT_EQ(int32_t(Img(ActiveImage).Width), f.width);
+        EXPECT_EQ(int32_t(Img(ActiveImage).Height), f.height);
+        for (const auto& [at, want] : f.pixels)
+            EXPECT_EQ(P(At(uint16_t(ActiveImage), 1, at[0], at[1])), want) << at[0] << "," << at[1];
+    }
+    EXPECT_EQ(ScriptConsole[7].Str(), "sqrt 7 = 2.645751311064591E+000 ~ 3");
 }
 
 }  // namespace

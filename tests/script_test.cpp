@@ -329,6 +329,8 @@ TEST_F(ScriptFiles, EveryNumberedErrorNamesItsLine) {
     EXPECT_EQ(Error(), "#0: Error reading script file.");
     EXPECT_FALSE(LoadScript(""));
     EXPECT_EQ(ScriptError, 1);
+    EXPECT_FALSE(LoadScript(W32WindowsPath(root)));   // a folder
+    EXPECT_EQ(ScriptError, 1);
 }
 
 TEST_F(ScriptFiles, VariableCheckErrorsLoadButDoNotRun) {

@@ -12,6 +12,8 @@
 #include "gui/click.h"
 #include "gui/ctrl.h"
 #include "gui/edit.h"
+#include "gui/filedlg.h"
+#include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "shell/script/script.h"
 #include "shell/script/scriptwin.h"
@@ -33,7 +35,9 @@ protected:
         desktop = DesktopArea;
         Open(32);
         LoadWidgetPictures();
+        LoadBuiltInSprites();
         SelectFont(1);
+        InitMessageBoxes();
         InitEditFields();
         InitClickDispatch();
         InitStatusStrip();
@@ -44,6 +48,11 @@ protected:
     }
     void TearDown() override {
         ScriptConsoleHook = nullptr;
+        IdleHook = EmptyIdleHook;
+        while (vgmem::Pending()) VgPoll();
+        while (KeyPressed()) ReadKey();
+        InitMessageBoxes();
+        FreeBuiltInSprites();
         Close();
         DesktopArea = desktop;
         InitScriptWindow();
@@ -181,6 +190,38 @@ TEST_F(ScriptWindowTest, OpenInfoRunAndConsole) {
     // And folds it in again, repainting what it uncovers.
     Click(ScriptWindow, 90, 115);
     EXPECT_EQ(Height(), 149);
+}
+
+// The file dialog types a name without extension and confirms it.
+bool g_typed = false;
+void TypeDemoInDialog() {
+    if (FileDialogWindow == 0 || vgmem::Pending() || g_typed) return;
+    g_typed = true;
+    int32_t ox, oy, r, b;
+    GetClientArea(FileDialogWindow, ox, oy, r, b);
+    const WindowRecord& w = WindowTable[FileDialogWindow];
+    vgmem::RunScriptLine("wait 300");
+    vgmem::RunScriptLine("click left " + std::to_string(w.X1 + ox + 100) + " " + std::to_string(w.Y1 + oy + 13));
+    vgmem::RunScriptLine("type demo");
+    vgmem::RunScriptLine("key enter");
+    vgmem::RunScriptLine("key enter");
+}
+
+TEST_F(ScriptWindowTest, OpenChoosesTheFileThroughTheFileDialog) {
+    Write(Demo, "demo.vxs");
+    Write("<MAIN>\nEXIT\n", "other.txt");
+    CurrentDirectory = W32WindowsPath(root);
+    ShowScriptWindow();
+    g_typed = false;
+    IdleHook = TypeDemoInDialog;
+    Click(ScriptWindow, 210, 88);   // Open
+    IdleHook = EmptyIdleHook;
+    EXPECT_TRUE(g_typed);
+    EXPECT_EQ(FileTypeMask(FileTypeIndex).Str(), "*.vxs");
+    EXPECT_EQ(ScriptFileName.Str(), W32WindowsPath(root) + "\\demo.vxs");   // ".vxs" appended
+    EXPECT_EQ(ScriptTitle.Str(), "Counting demo");
+    EXPECT_EQ(FileDialogWindow, 0);
+    EXPECT_TRUE(WindowTable[ScriptWindow].InUse);
 }
 
 TEST_F(ScriptWindowTest, ErrorsOpenTheConsoleInTheTextColour) {

@@ -2,8 +2,12 @@
 // the task bar, and the progress display, on the memory backend.
 #include "window_testkit.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "gui/font.h"
 #include "gui/strip.h"
 
 namespace {
@@ -42,6 +46,53 @@ TEST_F(StatusStrip, ClockText) {
     for (const Case& c : {Case{9, 5, "09:05AM"}, Case{14, 5, "14:05PM"}, Case{0, 7, "00:07AM"},
                           Case{12, 30, "12:30PM"}, Case{23, 59, "23:59PM"}})
         EXPECT_EQ(ClockText(c.h, c.m).Str(), c.text);
+}
+
+// Every time of day fits the clock's box: the text's last ink column (its
+// width less the one-pixel gap after the last letter) lies inside the 40
+// columns the clock clears.
+TEST_F(StatusStrip, EveryClockTextFitsItsBox) {
+    SelectFont(1);
+    int widest = 0;
+    for (int h = 0; h < 24; ++h)
+        for (int m = 0; m < 60; ++m) widest = std::max<int>(widest, TextWidth(ClockText(h, m).View()) - 1);
+    EXPECT_LE(widest, 40);
+}
+
+// A new time leaves nothing of the old one, at 8 and 32 bits: after any
+// sequence of times the box shows exactly what one drawing of the last time
+// on a fresh menu bar shows, and nothing right of the box changes.
+TEST(ClockDepths, NewTimeLeavesNoOldInk) {
+    for (int depth : {8, 32}) {
+        SCOPED_TRACE(depth);
+        ScreenTest screen;
+        screen.Open(depth);
+        InitStatusStrip();
+        void (*saved)(int&, int&) = ReadClockTime;
+        ReadClockTime = FakeClock;
+        const int X = ScreenW - 1;
+        auto box = [&] {
+            std::vector<uint32_t> pixels;
+            for (int y = 1; y <= 16; ++y)
+                for (int x = X - 51; x <= X; ++x) pixels.push_back(ScreenGetPixel(x, y));
+            return pixels;
+        };
+        DrawMenuBar();
+        LastClockMinute = 60;
+        g_hour = 11, g_minute = 11;
+        DrawClock();
+        const auto fresh = box();
+        for (auto [h, m] : {std::pair{0, 0}, {20, 58}, {23, 59}, {11, 11}}) {
+            g_hour = h, g_minute = m;
+            DrawClock();
+            for (int y = 1; y <= 16; ++y)
+                for (int x = X - 6; x <= X; ++x) ASSERT_EQ(ScreenGetPixel(x, y), fresh[(y - 1) * 52 + x - (X - 51)]);
+        }
+        EXPECT_EQ(box(), fresh);
+        ReadClockTime = saved;
+        FreeStripPictures();
+        screen.Close();
+    }
 }
 
 TEST_F(StatusStrip, ClockRedrawsOnlyWhenTheMinuteChanges) {

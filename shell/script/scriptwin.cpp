@@ -2,6 +2,7 @@
 #include "shell/script/scriptwin.h"
 
 #include "gui/ctrl.h"
+#include "gui/filedlg.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/sprite.h"
@@ -9,6 +10,7 @@
 #include "gui/util.h"
 #include "gui/widget.h"
 #include "gui/window.h"
+#include "shell/config.h"
 #include "shell/script/script.h"
 
 uint16_t ScriptWindow = 0;
@@ -89,9 +91,7 @@ void ShowScriptWindow() {
     AddLabel(65, 25, "Title:", TextColor, LabelRight);
     AddLabel(65, 40, "Author:", TextColor, LabelRight);
     AddLabel(65, 55, "Copyright:", TextColor, LabelRight);
-    // Choosing a file needs the file dialog; until the program has it the
-    // button stays disabled.
-    AddCommandButton(188, 80, 248, 97, "Open", nullptr, CtlDisabled);
+    AddCommandButton(188, 80, 248, 97, "Open", OpenScriptFile, 0);
     AddCommandButton(188, 107, 248, 124, "Execute", ExecuteScript, CtlBold);
     AddCommandButton(60, 107, 128, 124, "Console >>", ToggleScriptConsole, 0);
     AddPaintArea(70, 25, 240, 25, PaintScriptDescription);
@@ -103,6 +103,21 @@ void ShowScriptWindow() {
     WindowTable[ScriptWindow].CloseHandler = CloseScriptWindow;
     ScriptConsoleHook = RedrawScriptConsole;
     DrawWindow(ScriptWindow);
+}
+
+void OpenScriptFile() {
+    ClearFileTypes();
+    AddFileType("*.*", "all files");
+    AddFileType("*.vxs", "Vexalon Script");
+    FileTypeIndex = 2;
+    RunFileDialog("Open...");
+    if (FileDialogName.Length() == 0) return;
+    std::string name = FileDialogName.Str();
+    if (name.find('.') == std::string::npos) name += ".vxs";
+    std::string path = BrowserDirectory.Str();
+    path += '\\';
+    path += name;
+    OpenScriptPath(path);
 }
 
 void OpenScriptPath(std::string_view path) {

@@ -18,6 +18,7 @@ extern uint8_t ScriptRunning;              // 1 while a script runs
 // ---- procedures ----
 void InitScriptWindow();                   // both windows closed, nothing running
 void ShowScriptWindow();                   // builds the window, or brings it back
+void OpenScriptFile();                     // the Open button: the file dialog, then OpenScriptPath
 void OpenScriptPath(std::string_view path); // loads a chosen file: description, or the error in the console
 void ExecuteScript();                      // runs the chosen file; an error goes to the console
 void ToggleScriptConsole();                // folds the console out or in

@@ -1,0 +1,665 @@
+// The compositor: one pending rectangle per image, composited slice by slice from
+// the idle hook, or at once behind a progress strip. Rows are read straight out of
+// the layer, mask and selection blocks (with EditTarget 0 semantics: columns outside
+// a layer read as clear), blended through the weights of the blending tables and
+// converted into the view with the installed per-depth run routine.
+#include "image/compose.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "gui/display.h"
+#include "gui/hint.h"
+#include "gui/input.h"
+#include "gui/menu.h"
+#include "gui/sprite.h"
+#include "gui/strip.h"
+#include "gui/window.h"
+#include "image/blendtab.h"
+#include "image/slots.h"
+
+DirtyRegion DirtyRegions[kMaxImages + 1];
+int16_t RowsPerSlice = 64;
+uint8_t RedrawWhenRendered = 1;
+uint8_t RenderToMemory = 0;
+BlockHandle RenderBuffer = 0;
+uint8_t InvalidateAccepted = 0;
+uint8_t BusyMarkerShown = 0;
+int32_t RenderTicks = 0;
+int32_t RenderedPixels = 0;
+uint8_t ChessboardColor1[4] = {192, 192, 192, 0};
+uint8_t ChessboardColor2[4] = {128, 128, 128, 0};
+uint8_t SelectionOutlineColor[4] = {255, 255, 255, 0};
+uint8_t OnionSkin = 0;
+int16_t OnionFramesBefore = 1;
+int16_t OnionFramesAfter = 0;
+int16_t OnionTransparency = 25;
+bool ComposeWideVectors = __builtin_cpu_supports("avx2");
+int16_t ImageBackground = 1;
+uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0};
+uint8_t ImageBackgroundColor2[4] = {0, 0, 0, 0};
+
+namespace {
+
+constexpr int32_t MaxRow = 4096;   // the widest row an image can have
+
+alignas(16) uint8_t g_composite[MaxRow * 4];
+alignas(16) uint8_t g_backA[MaxRow * 4];
+alignas(16) uint8_t g_backB[MaxRow * 4];
+alignas(16) uint8_t g_layerRow[MaxRow * 4];
+uint8_t g_selRows[3][MaxRow + 2];
+int32_t g_bevel[MaxRow + 2];
+uint16_t g_memoryImage = 0;        // the one image RenderImage composites while RenderToMemory is 1
+
+bool ValidImage(uint16_t image) { return image >= 1 && image <= kMaxImages; }
+
+uint8_t Clamp255(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
+
+// count bytes of block h from offset, or none when they do not all lie inside it.
+uint8_t* BlockAt(BlockHandle h, int64_t offset, int64_t count) {
+    if (h < 1 || h > MaxBlocks) return nullptr;
+    const BlockEntry& e = BlockTable[h];
+    if (!e.inUse || !e.memory || offset < 0 || count < 0 || offset + count > int64_t(e.size)) return nullptr;
+    return static_cast<uint8_t*>(e.memory) + offset;
+}
+
+// The columns x1..x2 of image row y that a w x h grid placed at (gx, gy) covers, as
+// positions i1..i2 of the span and the address of the first covered cell in block h
+// (bpp bytes a cell). False when the row misses the grid or the block is short.
+bool GridSpan(BlockHandle h, int32_t gx, int32_t gy, int32_t w, int32_t hgt, int bpp, int32_t x1, int32_t x2,
+              int32_t y, int32_t& i1, int32_t& i2, const uint8_t*& src) {
+    if (w <= 0 || hgt <= 0) return false;
+    const int64_t row = int64_t(y) - gy;
+    if (row < 0 || row >= hgt) return false;
+    const int64_t c1 = std::max<int64_t>(x1, gx), c2 = std::min<int64_t>(x2, int64_t(gx) + w - 1);
+    if (c2 < c1) return false;
+    src = BlockAt(h, (row * w + (c1 - gx)) * bpp, (c2 - c1 + 1) * bpp);
+    if (!src) return false;
+    i1 = int32_t(c1 - x1);
+    i2 = int32_t(c2 - x1);
+    return true;
+}
+
+// Selection levels of image row y over columns x1..x1 + count - 1 into dest; 0 outside.
+void ReadLevels(const ImageSlot& s, int32_t x1, int32_t y, int32_t count, uint8_t* dest) {
+    std::memset(dest, 0, size_t(count));
+    int32_t i1, i2;
+    const uint8_t* src;
+    if (GridSpan(s.SelectionBlock, s.SelectionX, s.SelectionY, s.SelectionWidth, s.SelectionHeight, 1, x1,
+                 x1 + count - 1, y, i1, i2, src))
+        std::memcpy(dest + i1, src, size_t(i2 - i1 + 1));
+}
+
+// The transparency of a layer pixel at an image point; 255 outside the layer.
+uint8_t LayerT(const LayerRecord& l, int64_t x, int32_t y) {
+    if (x < l.X || x > int64_t(l.X) + l.Width - 1 || y < l.Y || int64_t(y) > int64_t(l.Y) + l.Height - 1) return 255;
+    const uint8_t* p = BlockAt(l.PixelBlock, ((int64_t(y) - l.Y) * l.Width + (x - l.X)) * 4 + 3, 1);
+    return p ? *p : 255;
+}
+
+// ---- the per-pixel steps ----
+
+// round(x / 255) in eight 16-bit lanes, for 0 <= x <= 65025 (exact: no halves occur).
+inline __m128i RoundDiv255(__m128i x) {
+    const __m128i y = _mm_add_epi16(x, _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(y, _mm_set1_epi16(1)), _mm_srli_epi16(y, 8)), 8);
+}
+
+// Each lane's pixel's transparency byte (lanes 3 and 7) spread over its four lanes.
+inline __m128i SpreadT(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+
+// Two pixels of 16-bit lanes: c + round(w x (p - c) / 255) in every lane.
+inline __m128i MixLanes(__m128i c, __m128i p, __m128i w) {
+    const __m128i d = _mm_sub_epi16(p, c);
+    const __m128i sign = _mm_srai_epi16(d, 15);
+    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
+    const __m128i r = RoundDiv255(_mm_mullo_epi16(w, magnitude));
+    return _mm_add_epi16(c, _mm_sub_epi16(_mm_xor_si128(r, sign), sign));
+}
+
+// The same steps eight pixels at a time where the processor has AVX2.
+#define VX_AVX2 __attribute__((target("avx2")))
+VX_AVX2 inline __m256i RoundDiv255x(__m256i x) {
+    const __m256i y = _mm256_add_epi16(x, _mm256_set1_epi16(127));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(1)), _mm256_srli_epi16(y, 8)), 8);
+}
+VX_AVX2 inline __m256i SpreadTx(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+VX_AVX2 inline __m256i MixLanesx(__m256i c, __m256i p, __m256i w) {
+    const __m256i d = _mm256_sub_epi16(p, c);
+    const __m256i r = RoundDiv255x(_mm256_mullo_epi16(w, _mm256_abs_epi16(d)));
+    return _mm256_add_epi16(c, _mm256_sign_epi16(r, d));
+}
+
+// Pixels 0..count - 8k of AlphaRun; returns how many it did.
+VX_AVX2 int32_t AlphaRun8(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o,
+                          bool toMemory) {
+    int32_t i = 0;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ov = _mm256_set1_epi16(o);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i tLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i allT = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const bool plain = o == 255 && !mask;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
+        const __m256i pt = _mm256_and_si256(pv, allT);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(pt, allT)) == -1) continue;   // all clear
+        __m256i* out = reinterpret_cast<__m256i*>(c + 4 * i);
+        const __m256i cv = _mm256_loadu_si256(out);
+        if (plain && _mm256_testz_si256(pt, pt)) {
+            // Eight opaque pixels at full opacity: the weight is 255, the colour is the layer's.
+            const __m256i keep = toMemory ? zero : _mm256_and_si256(cv, allT);
+            _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(pv, rgb), keep));
+            continue;
+        }
+        const __m256i pl = _mm256_unpacklo_epi8(pv, zero), ph = _mm256_unpackhi_epi8(pv, zero);
+        const __m256i cl = _mm256_unpacklo_epi8(cv, zero), chh = _mm256_unpackhi_epi8(cv, zero);
+        __m256i al = _mm256_sub_epi16(full, SpreadTx(pl)), ah = _mm256_sub_epi16(full, SpreadTx(ph));
+        if (mask) {
+            int32_t m0, m1;
+            std::memcpy(&m0, mask + i, 4);
+            std::memcpy(&m1, mask + i + 4, 4);
+            const __m256i m8 = _mm256_set_m128i(_mm_cvtsi32_si128(m1), _mm_cvtsi32_si128(m0));
+            const __m256i m16 = _mm256_unpacklo_epi8(m8, zero);
+            const __m256i m2 = _mm256_unpacklo_epi16(m16, m16);
+            al = RoundDiv255x(_mm256_mullo_epi16(al, _mm256_unpacklo_epi32(m2, m2)));
+            ah = RoundDiv255x(_mm256_mullo_epi16(ah, _mm256_unpackhi_epi32(m2, m2)));
+        }
+        if (o != 255) {
+            al = RoundDiv255x(_mm256_mullo_epi16(al, ov));
+            ah = RoundDiv255x(_mm256_mullo_epi16(ah, ov));
+        }
+        __m256i rl = MixLanesx(cl, pl, al), rh = MixLanesx(chh, ph, ah);
+        __m256i tl = cl, th = chh;
+        if (toMemory) {
+            tl = _mm256_and_si256(cl, _mm256_cmpeq_epi16(SpreadTx(pl), full));
+            th = _mm256_and_si256(chh, _mm256_cmpeq_epi16(SpreadTx(ph), full));
+        }
+        rl = _mm256_blendv_epi8(rl, tl, tLanes);
+        rh = _mm256_blendv_epi8(rh, th, tLanes);
+        _mm256_storeu_si256(out, _mm256_packus_epi16(rl, rh));
+    }
+    return i;
+}
+
+
+// The alpha step of one layer over count pixels: each pixel with T < 255 moves the
+// composite's R, G, B toward its own by the weight 255 - t, t from the transparency
+// table (mask first, then the layer's opacity o); the composite's T stays, or
+// becomes 0 when the row goes to memory. The vector lanes compute the same
+// rounded products the tables hold.
+void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o, bool toMemory) {
+    int32_t i = ComposeWideVectors ? AlphaRun8(c, p, mask, count, o, toMemory) : 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ov = _mm_set1_epi16(o);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i tLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i allT = _mm_set1_epi32(int32_t(0xFF000000u));
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    const bool plain = o == 255 && !mask;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+        const __m128i pt = _mm_and_si128(pv, allT);
+        // Four clear pixels change nothing.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(pt, allT)) == 0xFFFF) continue;
+        const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i));
+        if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(pt, zero)) == 0xFFFF) {
+            // Four opaque pixels at full opacity: the weight is 255, the colour is the layer's.
+            const __m128i keep = toMemory ? zero : _mm_and_si128(cv, allT);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 4 * i), _mm_or_si128(_mm_and_si128(pv, rgb), keep));
+            continue;
+        }
+        const __m128i pl = _mm_unpacklo_epi8(pv, zero), ph = _mm_unpackhi_epi8(pv, zero);
+        const __m128i cl = _mm_unpacklo_epi8(cv, zero), chh = _mm_unpackhi_epi8(cv, zero);
+        __m128i al = _mm_sub_epi16(full, SpreadT(pl)), ah = _mm_sub_epi16(full, SpreadT(ph));
+        if (mask) {
+            int32_t m4;
+            std::memcpy(&m4, mask + i, 4);
+            const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), zero);
+            const __m128i m2 = _mm_unpacklo_epi16(m16, m16);
+            al = RoundDiv255(_mm_mullo_epi16(al, _mm_unpacklo_epi32(m2, m2)));
+            ah = RoundDiv255(_mm_mullo_epi16(ah, _mm_unpackhi_epi32(m2, m2)));
+        }
+        if (o != 255) {   // round(a x 255 / 255) is a itself
+            al = RoundDiv255(_mm_mullo_epi16(al, ov));
+            ah = RoundDiv255(_mm_mullo_epi16(ah, ov));
+        }
+        __m128i rl = MixLanes(cl, pl, al), rh = MixLanes(chh, ph, ah);
+        // T lanes: the composite's own, or 0 under a pixel that is not clear.
+        __m128i tl = cl, th = chh;
+        if (toMemory) {
+            tl = _mm_and_si128(cl, _mm_cmpeq_epi16(SpreadT(pl), full));
+            th = _mm_and_si128(chh, _mm_cmpeq_epi16(SpreadT(ph), full));
+        }
+        rl = _mm_or_si128(_mm_andnot_si128(tLanes, rl), _mm_and_si128(tLanes, tl));
+        rh = _mm_or_si128(_mm_andnot_si128(tLanes, rh), _mm_and_si128(tLanes, th));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 4 * i), _mm_packus_epi16(rl, rh));
+    }
+    for (; i < count; ++i) {
+        const uint8_t* q = p + 4 * i;
+        uint8_t* d = c + 4 * i;
+        if (q[3] == 255) continue;
+        uint8_t t;
+        if (mask) {
+            const uint8_t t1 = TransparencyTable[255 - q[3]][mask[i]];
+            t = TransparencyTable[255 - t1][o];
+        } else {
+            t = TransparencyTable[255 - q[3]][o];
+        }
+        const uint8_t* product = ProductTable[t] + 255;
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(d[k] + product[int(q[k]) - int(d[k])]);
+        if (toMemory) d[3] = 0;
+    }
+}
+
+// Blend type of a layer row over positions i1..i2 (image column x0 + i, row y).
+void BlendRow(uint8_t type, uint8_t* p, const uint8_t* c, int32_t x0, int32_t y, int32_t i1, int32_t i2) {
+    switch (type) {
+    case 3: {  // Multiply: a saturating sum
+        int32_t i = i1;
+        const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+        for (; i + 4 <= i2 + 1; i += 4) {
+            __m128i* q = reinterpret_cast<__m128i*>(p + 4 * i);
+            const __m128i cv = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i)), rgb);
+            _mm_storeu_si128(q, _mm_adds_epu8(_mm_loadu_si128(q), cv));
+        }
+        for (; i <= i2; ++i)
+            for (int k = 0; k < 3; ++k) p[4 * i + k] = uint8_t(std::min(255, p[4 * i + k] + c[4 * i + k]));
+        break;
+    }
+    case 4:
+        for (int32_t i = i1; i <= i2; ++i)
+            for (int k = 0; k < 3; ++k) p[4 * i + k] = uint8_t(std::abs(p[4 * i + k] - c[4 * i + k]));
+        break;
+    case 5:
+        for (int32_t i = i1; i <= i2; ++i)
+            for (int k = 0; k < 3; ++k) p[4 * i + k] = uint8_t((p[4 * i + k] + c[4 * i + k]) / 2);
+        break;
+    case 7:
+    case 8:
+        for (int32_t i = i1; i <= i2; ++i) {
+            const int m = (p[4 * i] + p[4 * i + 1] + p[4 * i + 2]) / 3;
+            for (int k = 0; k < 3; ++k)
+                p[4 * i + k] = type == 7 ? uint8_t(std::min(255, c[4 * i + k] + m)) : uint8_t(std::max(0, c[4 * i + k] - m));
+        }
+        break;
+    case 10:
+        for (int32_t i = i1; i <= i2; ++i) {
+            const uint8_t m = uint8_t((p[4 * i] + p[4 * i + 1] + p[4 * i + 2]) / 3);
+            p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = m;
+        }
+        break;
+    case 11:  // Chessboard: every other pixel shows what lies below
+        for (int32_t i = i1; i <= i2; ++i)
+            if (((uint32_t(x0) + uint32_t(i) + uint32_t(y)) & 1) == 0) std::memcpy(p + 4 * i, c + 4 * i, 4);
+        break;
+    default:
+        break;
+    }
+}
+
+// Colour shifts, brightness and contrast of a layer row over positions i1..i2.
+void AdjustRow(const LayerRecord& l, uint8_t* p, int32_t i1, int32_t i2) {
+    const int32_t shift[3] = {l.RedShift, l.GreenShift, l.BlueShift};
+    const int32_t bright = l.Brightness, k = l.Contrast;
+    if (shift[0] || shift[1] || shift[2])
+        for (int32_t i = i1; i <= i2; ++i)
+            for (int c = 0; c < 3; ++c)
+                if (shift[c]) p[4 * i + c] = Clamp255(p[4 * i + c] + shift[c]);
+    if (bright)
+        for (int32_t i = i1; i <= i2; ++i)
+            for (int c = 0; c < 3; ++c) p[4 * i + c] = Clamp255(p[4 * i + c] + bright);
+    if (k > 0) {
+        for (int32_t i = i1; i <= i2; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int32_t v = p[4 * i + c];
+                p[4 * i + c] = v > 127 ? uint8_t(std::min(255, v + k)) : uint8_t(std::max(0, v - k));
+            }
+    } else if (k < 0) {
+        const int32_t a = -k;
+        for (int32_t i = i1; i <= i2; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const int32_t v = p[4 * i + c];
+                p[4 * i + c] = v > 127 ? uint8_t(std::max(128, v - a)) : uint8_t(std::min(127, v + a));
+            }
+    }
+}
+
+// The screen colour of a built-in picture's transparent pixels.
+uint32_t PictureKeyColor(const uint8_t* picture) {
+    BuiltInPicture h;
+    std::memcpy(&h, picture, sizeof h);
+    const uint32_t code = h.transparentIndex;
+    return MakeColor(uint8_t(64 * (code & 3) + 63), uint8_t(64 * ((code >> 2) & 3) + 63),
+                     uint8_t(64 * ((code >> 4) & 3) + 63));
+}
+
+// The two background rows of n pixels from image column f.
+void PrepareBackground(int32_t f, int32_t n) {
+    if (RenderToMemory) {
+        std::memset(g_backA, 255, size_t(n) * 4);
+        std::memset(g_backB, 255, size_t(n) * 4);
+        return;
+    }
+    const uint8_t* one = ChessboardColor1;
+    const uint8_t* two = ChessboardColor2;
+    bool squares = true;
+    switch (ImageBackground) {
+    case 2: one = ImageBackgroundColor1, two = ImageBackgroundColor2; break;
+    case 3: one = two = ImageBackgroundColor1, squares = false; break;
+    case 4: one = two = ImageBackgroundColor2, squares = false; break;
+    default: break;   // 1, and 5 (no picture to show behind an image) or a stray value: the chessboard
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const bool even = !squares || ((f + i) / 8) % 2 == 0;
+        std::memcpy(g_backA + 4 * i, even ? one : two, 4);
+        std::memcpy(g_backB + 4 * i, even ? two : one, 4);
+    }
+}
+
+// Animation frames show only the current one, with onion skins around it when asked.
+void PrepareFrames(ImageSlot& s) {
+    const int32_t count = std::min<int32_t>(s.LayerCount, kMaxLayers);
+    const int32_t c = s.CurrentLayer;
+    for (int32_t j = 1; j <= count; ++j) {
+        LayerRecord& l = s.Layer(j);
+        l.Visible = j == c;
+        l.BlendType = 1;
+        l.Transparency = 0;
+    }
+    if (!OnionSkin) return;
+    const uint8_t weight = uint8_t(std::clamp((255 * int32_t(OnionTransparency) + 49) / 100, 0, 255));
+    const int32_t from = std::max(1, c - OnionFramesBefore + 1), to = std::min(count, c + OnionFramesAfter);
+    for (int32_t j = from; j <= to; ++j) {
+        s.Layer(j).Visible = 1;
+        s.Layer(j).Transparency = weight;
+    }
+    const int32_t first = OnionFramesBefore >= c ? 1 : c - OnionFramesBefore;
+    if (first >= 1 && first <= count) {
+        s.Layer(first).Visible = 1;
+        s.Layer(first).Transparency = 0;
+    }
+}
+
+void MarkerRectangle(int32_t& x1, int32_t& x2) {
+    x1 = ScreenMaxX - 90;
+    x2 = ScreenMaxX - 75;
+}
+
+}  // namespace
+
+void InitCompositor() {
+    for (DirtyRegion& d : DirtyRegions) d = DirtyRegion{1, 0, 0, -1, 0, -1};
+    RowsPerSlice = 64;
+    RedrawWhenRendered = 1;
+    RenderToMemory = 0;
+    RenderBuffer = 0;
+    InvalidateAccepted = 0;
+    BusyMarkerShown = 0;
+    RenderTicks = 0;
+    RenderedPixels = 0;
+    const uint8_t one[4] = {192, 192, 192, 0}, two[4] = {128, 128, 128, 0}, outline[4] = {255, 255, 255, 0};
+    std::memcpy(ChessboardColor1, one, 4);
+    std::memcpy(ChessboardColor2, two, 4);
+    std::memcpy(SelectionOutlineColor, outline, 4);
+    OnionSkin = 0;
+    OnionFramesBefore = 1;
+    OnionFramesAfter = 0;
+    OnionTransparency = 25;
+    g_memoryImage = 0;
+}
+
+void InvalidateImageRect(uint16_t image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t rows) {
+    InvalidateAccepted = 0;
+    if (!ValidImage(image)) return;
+    const ImageSlot& s = Img(image);
+    // A slice of no rows (or fewer) would never finish: refused like a rectangle that misses.
+    if (x1 >= s.Width || y1 >= s.Height || x2 < 0 || y2 < 0 || rows <= 0 || x2 < x1 || y2 < y1) return;
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, s.Width - 1);
+    y2 = std::min(y2, s.Height - 1);
+    InvalidateAccepted = 1;
+    DirtyRegions[image] = DirtyRegion{0, DirtyRegions[image].Shown, x1, x2, y1, y2};
+    RowsPerSlice = int16_t(std::min<int64_t>({int64_t(rows), int64_t(y2) - y1 + 1, 32767}));
+}
+
+void InvalidateImage(uint16_t image) {
+    if (!ValidImage(image)) return;
+    const ImageSlot& s = Img(image);
+    DirtyRegions[image] = DirtyRegion{0, DirtyRegions[image].Shown, 0, s.Width - 1, 0, s.Height - 1};
+    RowsPerSlice = 64;
+    RedrawWhenRendered = 1;
+}
+
+void ComposeRows(uint16_t image) {
+    if (!ValidImage(image)) return;
+    ImageSlot& s = Img(image);
+    DirtyRegion& d = DirtyRegions[image];
+    if (d.Done) return;
+    const int32_t start = GetTicks();
+    const uint8_t editTarget = s.EditTarget;
+    s.EditTarget = 0;
+
+    const int32_t width = s.Width;
+    const int32_t f = std::max(d.FirstColumn, 0);
+    const int32_t last = std::min({d.LastColumn, width - 1, f + MaxRow - 1});
+    const int32_t n = last - f + 1;
+    const bool toMemory = RenderToMemory != 0;
+    int32_t rowsDone = 0;
+    d.LastRow = std::min(d.LastRow, s.Height - 1);   // the image may have shrunk since
+    d.NextRow = std::max(d.NextRow, 0);
+    if (n <= 0) {
+        // Nothing left that lies inside the image: the region is finished.
+        d.NextRow = d.LastRow + 1;
+    }
+
+    // The selection rows above, at and below the first row, one column more on either side.
+    uint8_t* sel[3] = {g_selRows[0], g_selRows[1], g_selRows[2]};
+    const bool outline = !toMemory && s.HasSelection && n > 0;
+    const bool wholeWidth = f == 0 && last == width - 1;
+    auto readSelection = [&](uint8_t* dest, int32_t y) {
+        if (wholeWidth) {
+            dest[0] = dest[n + 1] = 0;
+            ReadLevels(s, f, y, n, dest + 1);
+        } else {
+            ReadLevels(s, f - 1, y, n + 2, dest);
+        }
+    };
+    if (outline)
+        for (int k = 0; k < 3; ++k) readSelection(sel[k], d.NextRow - 1 + k);
+
+    if (n > 0) PrepareBackground(f, n);
+    const int32_t slice = std::max<int32_t>(RowsPerSlice, 1);
+    const int32_t layerCount = std::min<int32_t>(s.LayerCount, kMaxLayers);
+    const int bpp = BytesPerPixel;
+
+    while (rowsDone < slice && d.NextRow <= d.LastRow) {
+        const int32_t y = d.NextRow;
+        std::memcpy(g_composite, (y / 8) % 2 == 0 ? g_backA : g_backB, size_t(n) * 4);
+
+        for (int32_t j = 1; j <= layerCount; ++j) {
+            const LayerRecord& l = s.Layer(j);
+            if (!l.Visible) continue;
+            int32_t i1, i2;
+            const uint8_t* src;
+            if (!GridSpan(l.PixelBlock, l.X, l.Y, l.Width, l.Height, 4, f, last, y, i1, i2, src)) continue;
+            const uint8_t type = l.BlendType;
+            const bool blends = type == 3 || type == 4 || type == 5 || type == 7 || type == 8 || type == 10 ||
+                                type == 11;
+            const bool adjusts = l.RedShift || l.GreenShift || l.BlueShift || l.Brightness || l.Contrast;
+            const bool bevel = l.BevelOn != 0, grid = l.GridOn != 0;
+            const uint8_t* p = src;          // the layer pixels of positions i1..i2
+            if (blends || adjusts || bevel || grid) {
+                // The layer row is changed in place: a copy of it, and for the bevel the
+                // whole span, since the bevel looks at neighbours beyond the layer's edge.
+                int32_t t1 = i1, t2 = i2;
+                if (bevel) {
+                    t1 = 0;
+                    t2 = n - 1;
+                    std::memset(g_layerRow, 255, size_t(n) * 4);
+                }
+                std::memcpy(g_layerRow + 4 * i1, src, size_t(i2 - i1 + 1) * 4);
+                BlendRow(type, g_layerRow, g_composite, f, y, t1, t2);
+                AdjustRow(l, g_layerRow, t1, t2);
+                if (l.ShadowOn) ShadowRow(image, uint16_t(j), f + t1, y, t2 - t1 + 1, g_layerRow + 4 * t1);
+                if (bevel) BevelRow(image, uint16_t(j), f, y, n, g_layerRow);
+                if (grid) GridRow(image, uint16_t(j), f + t1, y, t2 - t1 + 1, g_layerRow + 4 * t1);
+                p = g_layerRow + 4 * i1;
+            }
+            const uint8_t* mask = nullptr;
+            if (l.HasMask && l.MaskEnabled) {
+                int32_t m1, m2;
+                const uint8_t* m;
+                // The mask has the layer's size; a missing or short block shows the layer whole.
+                if (GridSpan(l.MaskBlock, l.X, l.Y, l.Width, l.Height, 1, f, last, y, m1, m2, m) && m1 == i1 &&
+                    m2 == i2)
+                    mask = m;
+            }
+            AlphaRun(g_composite + 4 * i1, p, mask, i2 - i1 + 1, uint8_t(255 - l.Transparency), toMemory);
+        }
+
+        if (toMemory) {
+            if (uint8_t* out = BlockAt(RenderBuffer, (int64_t(y) * width + f) * 4, int64_t(n) * 4))
+                std::memcpy(out, g_composite, size_t(n) * 4);
+        } else {
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t shown = k == 0 ? s.ShowRed : k == 1 ? s.ShowGreen : s.ShowBlue;
+                if (!shown)
+                    for (int32_t i = 0; i < n; ++i) g_composite[4 * i + k] = 0;
+            }
+            if (outline) {
+                const uint8_t *above = sel[0], *at = sel[1], *below = sel[2];
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t q = i + 1;
+                    if (at[q] == 0) continue;
+                    if (at[q - 1] && at[q + 1] && above[q] && below[q]) continue;
+                    const bool light = (uint32_t(f + i) + uint32_t(y)) % 8 < 4;
+                    std::memcpy(g_composite + 4 * i, light ? SelectionOutlineColor : ChessboardColor2, 4);
+                }
+                std::swap(sel[0], sel[1]);
+                std::swap(sel[1], sel[2]);
+                readSelection(sel[2], y + 2);
+            }
+            DitherY = y;
+            DitherX = f;
+            if (uint8_t* out = BlockAt(s.ViewBlock, (int64_t(y) * width + f) * bpp, int64_t(n) * bpp))
+                ActiveRgbRunToScreen(g_composite, 4, n, out);
+        }
+        ++rowsDone;
+        d.NextRow = y + 1;
+    }
+
+    if (d.NextRow > d.LastRow) {
+        d.Done = 1;
+        BusyMarkerShown = 0;
+        d.Shown = 1;
+        if (RedrawWhenRendered) {
+            if (PopupOpen) {
+                PendingImageRedraw = int16_t(image);
+                MarkImageStateChanged();
+            } else if (s.Window >= 1 && s.Window <= MaxWindows && WindowTable[s.Window].InUse) {
+                DrawWindow(s.Window);
+            }
+        }
+    }
+    s.EditTarget = editTarget;
+    RenderTicks = int32_t(uint32_t(RenderTicks) + uint32_t(GetTicks() - start));
+    RenderedPixels = int32_t(uint32_t(RenderedPixels) + uint32_t(rowsDone) * uint32_t(std::max(n, 0)));
+}
+
+void RenderPending() {
+    for (uint16_t i = 1; i <= kMaxImages; ++i) {
+        ImageSlot& s = Img(i);
+        if (DirtyRegions[i].Done || !s.InUse) continue;
+        // Rows for memory go only into the buffer of the image they were asked for.
+        if (RenderToMemory && i != g_memoryImage) continue;
+        IdleWorkDone = 1;
+        int32_t x1, x2;
+        MarkerRectangle(x1, x2);
+        if (RedrawWhenRendered && !BusyMarkerShown && BusyPicture) {
+            ScreenPutSprite(x1, 1, BusyPicture, PictureKeyColor(BusyPictureData));
+            FlushRect(x1, 1, x2, 16);
+            BusyMarkerShown = 1;
+        }
+        if (s.IsAnimation) PrepareFrames(s);
+        ComposeRows(i);
+        if (RedrawWhenRendered && DirtyRegions[i].Done) {
+            ScreenFillRect(x1, 1, x2, 16, DesktopColor);
+            FlushRect(x1, 1, x2, 16);
+        }
+    }
+}
+
+void RenderImage(uint16_t image) {
+    if (!ValidImage(image)) return;
+    const uint16_t saved = g_memoryImage;
+    g_memoryImage = image;
+    BeginProgress("Rendering image");
+    // Ends as well when the image closes under it (a redraw that closed it, say).
+    while (!DirtyRegions[image].Done && Img(image).InUse) {
+        RenderPending();
+        ShowProgress(DirtyRegions[image].NextRow, DirtyRegions[image].LastRow);
+    }
+    EndProgress();
+    g_memoryImage = saved;
+    MouseButtons = 0;
+}
+
+void RedrawPendingImage() {
+    const int16_t image = PendingImageRedraw;
+    PendingImageRedraw = 0;
+    if (!ValidImage(uint16_t(image)) || !Img(uint16_t(image)).InUse) return;
+    const uint16_t w = Img(uint16_t(image)).Window;
+    if (w >= 1 && w <= MaxWindows && WindowTable[w].InUse) DrawWindow(w);
+}
+
+void ShadowRow(uint16_t, uint16_t, int32_t, int32_t, int32_t, uint8_t*) {}
+
+void BevelRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row) {
+    if (!ValidImage(image) || layer < 1 || layer > kMaxLayers || n <= 0 || n > MaxRow) return;
+    const LayerRecord& l = Img(image).Layer(layer);
+    const double factor = l.BevelIntensity / 10.0;
+    const int32_t dist = l.BevelDistance;
+    int32_t* h = g_bevel + 1;   // h[-1] and h[n] are the pads
+    auto tAt = [&](int64_t i) -> int32_t {
+        if (i >= 0 && i < n) return row[4 * i + 3];
+        return LayerT(l, int64_t(x) + i, y);
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t a = tAt(int64_t(i) - dist), b = tAt(int64_t(i) + dist);
+        h[i] = a == b ? 0 : int32_t(std::nearbyint(factor * (a - b)));
+    }
+    h[-1] = h[0];
+    h[n] = h[n - 1];
+    // The dialog offers 0..10 passes; a stored value far beyond would stall every row.
+    const int32_t passes = std::min<int32_t>(l.BevelBlur, 64);
+    for (int32_t pass = 0; pass < passes; ++pass)
+        for (int32_t i = 0; i < n; ++i) h[i] = (h[i - 1] + h[i] + h[i + 1]) / 3;
+    for (int32_t i = 0; i < n; ++i)
+        if (h[i] != 0)
+            for (int c = 0; c < 3; ++c) row[4 * i + c] = Clamp255(row[4 * i + c] + h[i]);
+}
+
+void GridRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row) {
+    if (!ValidImage(image) || layer < 1 || layer > kMaxLayers || n <= 0) return;
+    const LayerRecord& l = Img(image).Layer(layer);
+    const int32_t type = l.GridType;
+    if (type < 1 || type > 3) return;
+    // A cell size of 0 or less (from a hostile file, say) draws no lines across that axis.
+    const bool rowLine = l.GridHeight > 0 && y % l.GridHeight == 0;
+    const int32_t gw = l.GridWidth, light = l.GridLight;
+    const uint8_t color[3] = {Clamp255(l.GridRed), Clamp255(l.GridGreen), Clamp255(l.GridBlue)};
+    for (int32_t i = 0; i < n; ++i) {
+        if (!rowLine && !(gw > 0 && (x + i) % gw == 0)) continue;
+        uint8_t* p = row + 4 * i;
+        for (int c = 0; c < 3; ++c) {
+            if (type == 1) p[c] = color[c];
+            else if (type == 2) p[c] = Clamp255(p[c] + light);
+            else p[c] = Clamp255(p[c] - light);
+        }
+    }
+}
