@@ -516,10 +516,6 @@ void MainProgram() {
     LoadGradients();
     LoadPatterns();
     LoadFontNames();
-    // The exchange record carries the current pattern, gradient and colours.
-    ActivePatternSource = ActivePatternRecord;
-    ActiveGradientSource = CurrentGradient;
-    PaintColorSource = PaintColorBytes;
     // 9.
     BuildColorTables();
     // 10.
