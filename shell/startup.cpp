@@ -27,15 +27,18 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
+#include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "image/undo.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "shell/config.h"
+#include "shell/info.h"
 #include "shell/mainloop.h"
 #include "shell/tips.h"
 #include "win32/win32.h"
@@ -489,6 +492,13 @@ void MainProgram() {
     //    selection changes through its hook.
     ImageSlotsAddress = ImageSlots;
     ImageStateHook = [] { ImageStateChanged = 1; };
+    UndoBytesHook = UndoBytes;
+    PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
+        r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
+    };
+    PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
+        r = ColorByte(BackgroundColor.Red), g = ColorByte(BackgroundColor.Green), b = ColorByte(BackgroundColor.Blue);
+    };
     // 3.
     BuildDate = "1999/09/16";
     BuildTime = "09:28:05";
