@@ -334,3 +334,45 @@ TEST_F(Help, TheMemorySweepLeavesThePageBitmapAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page bitmap holds screen pixels of the open depth.
+TEST(HelpDepths, PagePixelsAtEveryDepth) {
+    for (int depth : {8, 16, 32}) {
+        SCOPED_TRACE(depth);
+        wtest::ScreenTest screen;
+        screen.Open(depth);
+        ASSERT_TRUE(InitMemoryEngine(16 << 20));
+        InitMessageBoxes();
+        ControlPainter = PaintControlList;
+        char templ[] = "/tmp/vxhelpd-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        const std::string dir = templ, file = dir + "/VEXAL.HLP", windowsFile = W32WindowsPath(file);
+        const char* saved = HelpFileName;
+        HelpFileName = windowsFile.c_str();
+        const std::string bytes =
+            HelpFileBytes({{"main", "Depth", 12, 6, {0, 255, 0}, PictureRecord(1, 1, 1)}}, {Solid(2, 2, 63, 0, 0)});
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        ShowHelpPage("main");
+        ASSERT_NE(HelpPageBlock, 0);
+        EXPECT_EQ(int32_t(BlockTable[HelpPageBlock].size), 12 * 6 * BytesPerPixel);
+        auto pixel = [](int x, int y) {
+            uint32_t c = 0;
+            ReadBlock(HelpPageBlock, (y * HelpPageWidth + x) * BytesPerPixel, &c, BytesPerPixel);
+            return c;
+        };
+        EXPECT_EQ(pixel(0, 0), MakeColor(0, 255, 0));
+        EXPECT_EQ(pixel(2, 1), MakeColor(252, 0, 0));
+        EXPECT_EQ(pixel(2, 2), MakeColor(252, 0, 0));
+        EXPECT_EQ(pixel(11, 5), MakeColor(0, 255, 0));
+        CloseHelpWindow();
+        InitMessageBoxes();
+        HelpFileName = saved;
+        FreeAllBlocks();
+        screen.Close();
+        std::filesystem::remove_all(dir);
+    }
+}
+
+}  // namespace
