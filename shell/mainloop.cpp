@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/slots.h"
+#include "shell/fileio.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -278,7 +279,7 @@ void HandleLeftClick() {
     }
     if (x > DesktopArea.x1 && x < DesktopArea.x2 && y > DesktopArea.y1 && y < DesktopArea.y2) {
         if (x == LastDesktopClickX && y == LastDesktopClickY) {
-            // OpenImage(1), the Open dialog: with opening and saving.
+            OpenImage(true);
         } else {
             LastDesktopClickX = x;
             LastDesktopClickY = y;
@@ -301,7 +302,8 @@ void HandleExtendedKey(uint8_t scan) {
     case 33: case 18: case 23: case 38: case 46: case 31: case 20: case 17: case 35:
         // Alt+F, E, I, L, C, S, T, W, H: OpenMenuByNumber 1..9, with the menu bar.
         break;
-    case 61:   // F3: OpenImage(1), with opening and saving.
+    case 61:   // F3
+        OpenImage(true);
         break;
     case 68:   // F10
         MinimizeAllWindows();
@@ -321,9 +323,12 @@ void HandleExtendedKey(uint8_t scan) {
             CloseImage();
             break;
         }
-        // F2, Shift+F2 (SaveImage), F6 (repeat the last effect), F9 (zoom 1:1) and
-        // the arrow keys (scrolling by ImageMoveValue): with opening and saving, the
-        // image windows and the effect host.
+        if (scan == 60 || scan == 85) {   // F2, Shift+F2
+            SaveImage(uint16_t(ActiveImage), scan == 85);
+            break;
+        }
+        // F6 (repeat the last effect), F9 (zoom 1:1) and the arrow keys (scrolling by
+        // ImageMoveValue): with the image windows and the effect host.
         break;
     }
 }

@@ -27,6 +27,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
+#include "effects/plugrec.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
 #include "image/slots.h"
@@ -36,6 +37,7 @@
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "shell/config.h"
+#include "shell/fileio.h"
 #include "shell/mainloop.h"
 #include "shell/tips.h"
 #include "win32/win32.h"
@@ -439,6 +441,13 @@ void ExitSequence() {
     // an error while the exit saves the settings is still reported.
     SetLastError(0);
     CloseAllImages();
+    // An image whose save was asked for and failed is still open: the exit stops
+    // and the editor goes on with it.
+    for (int n = 1; n <= kMaxImages; ++n)
+        if (ImageOpen(n)) {
+            Exiting = 0;
+            return;
+        }
     ActiveColor = {ColorByte(ForegroundColor.Red), ColorByte(ForegroundColor.Green), ColorByte(ForegroundColor.Blue)};
     ActiveBackgroundColor = {ColorByte(BackgroundColor.Red), ColorByte(BackgroundColor.Green),
                              ColorByte(BackgroundColor.Blue)};
@@ -449,6 +458,8 @@ void ExitSequence() {
     FreeBrushes();
     FreeGradients();
     FreeFontNames();
+    // So are the control lists of the windows still open.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     CloseDisplay();
     // The windows still open give back their control lists.
     for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
@@ -511,6 +522,7 @@ void MainProgram() {
     ListSkins();
     // 11.
     ScanPlugins();
+    InitFileIO();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility: Brushes (with its window),
