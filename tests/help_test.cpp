@@ -13,6 +13,7 @@
 #include "gui/msgbox.h"
 #include "image/slots.h"
 #include "shell/help/help.h"
+#include "shell/startup.h"
 #include "win32/win32.h"
 
 namespace {
@@ -373,6 +374,21 @@ TEST(HelpDepths, PagePixelsAtEveryDepth) {
         screen.Close();
         std::filesystem::remove_all(dir);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Help, TheFileBesideTheProgramIsFoundFromAnotherFolder) {
+    Write(HelpFileBytes({{"main", "Beside", 10, 10, {1, 1, 1}, ""}}, {}));
+    const LongString savedProgram = ProgramDirectory;
+    ProgramDirectory = W32WindowsPath(dir) + "\\";
+    HelpFileName = "VEXAL.HLP";   // not in the test's current folder
+    ShowHelpPage("main");
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Beside");
+    ProgramDirectory = savedProgram;
 }
 
 }  // namespace
