@@ -24,6 +24,8 @@
 #include "image/undo.h"
 #include "image/view.h"
 #include "shell/config.h"
+#include "shell/menubar.h"
+#include "shell/recent.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -254,7 +256,8 @@ void HandleLeftClick() {
     const bool modal = ActiveIsModal();
     if (!modal) {
         if (x >= 0 && x <= ScreenMaxX - 52 && y >= 1 && y <= 16) {
-            // TrackMenuBar: with the menu bar.
+            TrackMenuBar();
+            return;
         } else if (x >= ScreenMaxX - 17 && x <= ScreenMaxX - 2 && y >= ScreenMaxY - 14 && y <= ScreenMaxY - 1) {
             // MinimizeMainWindow: with the tools palette.
         } else if (InTaskBarStrip(x, y)) {
@@ -305,7 +308,8 @@ void HandleExtendedKey(uint8_t scan) {
     if (ActiveIsModal()) return;
     switch (scan) {
     case 33: case 18: case 23: case 38: case 46: case 31: case 20: case 17: case 35:
-        // Alt+F, E, I, L, C, S, T, W, H: OpenMenuByNumber 1..9, with the menu bar.
+        OpenMenuByNumber(scan == 33 ? 1 : scan == 18 ? 2 : scan == 23 ? 3 : scan == 38 ? 4 : scan == 46 ? 5
+                         : scan == 31 ? 6 : scan == 20 ? 7 : scan == 17 ? 8 : 9);
         break;
     case 61:   // F3
         OpenImage(true);
@@ -314,7 +318,7 @@ void HandleExtendedKey(uint8_t scan) {
         MinimizeAllWindows();
         break;
     case 120: case 121: case 122: case 123:
-        // Alt+1..4: the recent file through OpenImage(0), with opening and saving.
+        OpenRecentFile(scan - 119);
         break;
     case 133:  // F11
         ToggleToolWindows();

@@ -42,6 +42,8 @@
 #include "shell/fileio.h"
 #include "shell/info.h"
 #include "shell/mainloop.h"
+#include "shell/menubar.h"
+#include "shell/recent.h"
 #include "shell/tips.h"
 #include "win32/win32.h"
 
@@ -517,7 +519,8 @@ void MainProgram() {
     // 5.
     LoadConfiguration();
     TestFault();
-    // 6. LayoutMenuBar comes with the menu bar.
+    // 6.
+    LayoutMenuBar();
     RedrawScreen();
     // 7.
     MeasureVideoSpeed();
@@ -533,6 +536,7 @@ void MainProgram() {
     // 11.
     ScanPlugins();
     InitFileIO();
+    InitRecentFiles();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility: Brushes (with its window),
