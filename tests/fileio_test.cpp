@@ -346,4 +346,47 @@ TEST_F(FileIO, SaveChecksLayersLiveEffectsAndOverwriting) {
     EXPECT_EQ(Img(one).Changed, 0);
 }
 
+// Clicks push button `button` (1 OK, 2 Cancel) of the options window once it is up;
+// its labels are kept.
+int g_optionsButton = 0;
+std::vector<std::string> g_optionLabels;
+void AnswerOptions() {
+    Play();
+    if (g_optionsButton == 0) return;
+    for (uint16_t n = 1; n <= MaxWindows; ++n) {
+        if (!WindowTable[n].InUse || WindowTable[n].Title.View() != "Options") continue;
+        int seen = 0;
+        ControlCursor c;
+        for (bool more = FirstControl(n, c); more; more = NextControl(c)) {
+            if (c.header.Type == CtlLabel) g_optionLabels.emplace_back(ControlText(c, LabelTextAt));
+            if (c.header.Type == CtlPushButton && ++seen == g_optionsButton) {
+                vgmem::RunScriptLine("wait 200");
+                vgmem::RunScriptLine("click left " + std::to_string(WindowTable[n].X1 + (c.x1 + c.x2) / 2) + " " +
+                                     std::to_string(WindowTable[n].Y1 + (c.y1 + c.y2) / 2));
+            }
+        }
+        g_optionsButton = 0;
+    }
+}
+
+TEST_F(FileIO, SaveOptionsAreAskedForInTheFilterDialog) {
+    fs::copy_file(fs::path(VX_TEST_PLUGIN_DIR) / "tstopts.so", plugins / "tstopts.so");
+    ScanPlugins();
+    ASSERT_EQ(FilterCount, 2);
+    IdleHook = AnswerOptions;
+    const uint16_t image = CreateImage(30, 4, 72, "Untitled", 2);
+    for (int button : {2, 1}) {
+        g_optionLabels.clear();
+        g_optionsButton = button;
+        g_lines = DialogName("look.opt");
+        PluginTemplate.Values[24] = 0;
+        EXPECT_EQ(SaveImage(image, true), button == 1) << "button " << button;
+        EXPECT_EQ(g_optionLabels, (std::vector<std::string>{"Size:", "Kind:"}));
+        EXPECT_EQ(PluginTemplate.Values[24], button == 1 ? PluginRun : PluginDescribe)
+            << "Cancel leaves the filter described, not run";
+        EXPECT_EQ(PluginTemplate.Values[0], 10) << "the described default reaches the run";
+    }
+    EXPECT_EQ(Img(image).Name.View(), "Look");
+}
+
 }  // namespace

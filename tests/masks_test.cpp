@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "gui/filedlg.h"
+#include "image/compose.h"
 #include "image/masks.h"
 #include "win32/win32.h"
 
@@ -234,6 +235,38 @@ TEST_F(Masks, SavingUnderAnotherExtensionWritesTheMaskFileAndLoadingFindsIt) {
     LoadMaskFile(image);
     EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 77));
     EXPECT_EQ(TakeMessage(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The composite of image i rendered into memory: R, G, B, T of pixel (x, y).
+std::array<int, 4> Composite(uint16_t i, int x, int y) {
+    BlockHandle buffer = 0;
+    AllocBlock(buffer, Img(i).Width * Img(i).Height * 4);
+    RenderBuffer = buffer;
+    RenderToMemory = 1;
+    InvalidateImage(i);
+    RenderImage(i);
+    RenderToMemory = 0;
+    uint8_t p[4] = {};
+    ReadBlock(buffer, 4 * (y * Img(i).Width + x), p, 4);
+    RenderBuffer = 0;
+    FreeBlock(buffer);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(Masks, AHideAllMaskHidesTheLayerWhileEnabled) {
+    const uint16_t img = CreateImage(4, 2, 72, "Two", 0);
+    ASSERT_NE(NewLayer(img, 4, 2, 255, 0, 0, 0), 0);
+    ASSERT_NE(NewLayer(img, 4, 2, 0, 0, 255, 0), 0);
+    ASSERT_EQ(Img(img).CurrentLayer, 2);
+    EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{0, 0, 255, 0}));
+    ASSERT_TRUE(AddLayerMask(img, 0));
+    EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{255, 0, 0, 0})) << "the red layer below shows";
+    Img(img).Layer(2).MaskEnabled = 0;
+    EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{0, 0, 255, 0})) << "a disabled mask hides nothing";
 }
 
 }  // namespace
