@@ -263,6 +263,29 @@ TEST_F(FileIO, NumberedFilesOpenAsOneAnimationInOrder) {
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 }
 
+TEST_F(FileIO, ASequenceStopsAt256FramesWithTheMessage) {
+    AutodetectAnimations = true;
+    const std::string frame = Pam(24, 2, Solid(24, 2, 5, 6, 7, 255));
+    for (int i = 1; i <= 258; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%03d.pam", i);
+        Write(name, frame);
+    }
+    const BlockUse blocks = Blocks();
+    g_lines = {"wait 100", "type y"};
+    ASSERT_TRUE(OpenNamed("s005.pam"));
+    ASSERT_EQ(g_questions.size(), 1u);
+    EXPECT_NE(g_questions[0].find("Animation seems to have 258 frames. (1-258)"), std::string::npos) << g_questions[0];
+    ASSERT_EQ(ImagesOpen(), 1);
+    uint16_t a = 0;
+    for (uint16_t n = 1; n <= kMaxImages; ++n)
+        if (Img(n).InUse) a = n;
+    EXPECT_EQ(int(Img(a).LayerCount), 256);
+    EXPECT_EQ(Img(a).Name.View(), "S");
+    EXPECT_EQ(Blocks().count, blocks.count + 256) << "each frame's own block, none leaked";
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Maximum amount of layers/frames reached."});
+}
+
 TEST_F(FileIO, HostileFilesAreRefusedWithNothingLeftBehind) {
     struct Case { const char* what; std::string bytes; std::string message; };
     const std::string good = Pam(30, 4, Solid(30, 4, 1, 2, 3, 255));
