@@ -4,6 +4,7 @@
 // and the close question's save that must have happened before an image goes.
 #include "imagekit.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "gui/filedlg.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
+#include "shell/startup.h"
 #include "win32/win32.h"
 
 namespace {
@@ -410,6 +412,25 @@ TEST_F(FileIO, SaveOptionsAreAskedForInTheFilterDialog) {
         EXPECT_EQ(PluginTemplate.Values[0], 10) << "the described default reaches the run";
     }
     EXPECT_EQ(Img(image).Name.View(), "Look");
+}
+
+TEST_F(FileIO, ARefusedSaveAtTheExitKeepsTheEditorRunning) {
+    const uint16_t image = CreateImage(30, 4, 72, "Untitled", 2);
+    Img(image).Changed = 1;
+    SaveImageHook = [](uint16_t) { return false; };
+    g_lines = {"wait 100", "type y"};
+    // The exit ends the process when it goes through: it runs in a child.
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        ExitSequence();
+        _exit(Img(image).InUse && Exiting == 0 ? 42 : 43);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42) << "the exit returned with the image still open";
+    g_lines.clear();
 }
 
 }  // namespace
