@@ -27,6 +27,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
+#include "effects/plugrec.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
 #include "image/slots.h"
@@ -457,6 +458,8 @@ void ExitSequence() {
     FreeBrushes();
     FreeGradients();
     FreeFontNames();
+    // So are the control lists of the windows still open.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     CloseDisplay();
     // The windows still open give back their control lists.
     for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);

@@ -149,7 +149,8 @@ TEST(EditorXvfb, FaultShowsTheErrorBoxThenLogsItsText) {
 
         ASSERT_TRUE(xkit::Focus(display, box));
         xkit::Sh("DISPLAY=" + display + " xdotool key --window " + box + " Return");
-        EXPECT_EQ(xkit::WaitForExit(editor.pid, 20), c.code) << FileText(dir + "/out.txt");
+        const int status = xkit::WaitForExit(editor.pid, 20);
+        EXPECT_EQ(status, c.code) << FileText(dir + "/out.txt");
         EXPECT_EQ(FileText(dir + "/$debug.log"), c.text + "\r\n");
         EXPECT_EQ(TopWindowNamed(display, "Error"), "");
         fs::remove_all(dir);

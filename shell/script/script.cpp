@@ -14,7 +14,9 @@
 #include "gui/input.h"
 #include "gui/strip.h"
 #include "gui/window.h"
+#include "gui/display.h"
 #include "image/access.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
@@ -72,8 +74,8 @@ enum Command : uint8_t {
     CmdUnknown, CmdMessage, CmdError, CmdExit, CmdShowStatus, CmdCompareInt, CmdCompareFlt,
     CmdCompareStr, CmdJump, CmdJumpEqual, CmdJumpNotEqual, CmdJumpLess, CmdJumpGreater,
     CmdJumpLessEqual, CmdJumpGreaterEqual, CmdJumpZero, CmdMov, CmdAdd, CmdInc, CmdSub, CmdDec,
-    CmdMul, CmdDiv, CmdMod, CmdSqr, CmdSqrt, CmdCreateImage, CmdLayerPutPixel, CmdSetActiveImage,
-    CmdSetActiveLayer,
+    CmdMul, CmdDiv, CmdMod, CmdSqr, CmdSqrt, CmdCreateImage, CmdRenderImage, CmdLayerPutPixel,
+    CmdSetActiveImage, CmdSetActiveLayer,
 };
 
 struct CommandName {
@@ -87,7 +89,8 @@ constexpr CommandName CommandNames[] = {
     {"JUMP>", CmdJumpGreater}, {"JUMP<=", CmdJumpLessEqual}, {"JUMP>=", CmdJumpGreaterEqual},
     {"JUMPZ", CmdJumpZero}, {"MOV", CmdMov}, {"ADD", CmdAdd}, {"INC", CmdInc}, {"SUB", CmdSub},
     {"DEC", CmdDec}, {"MUL", CmdMul}, {"DIV", CmdDiv}, {"MOD", CmdMod}, {"SQR", CmdSqr},
-    {"SQRT", CmdSqrt}, {"CREATEIMAGE", CmdCreateImage}, {"LAYERPUTPIXEL", CmdLayerPutPixel},
+    {"SQRT", CmdSqrt}, {"CREATEIMAGE", CmdCreateImage}, {"RENDERIMAGE", CmdRenderImage},
+    {"LAYERPUTPIXEL", CmdLayerPutPixel},
     {"SETACTIVEIMAGE", CmdSetActiveImage}, {"SETACTIVELAYER", CmdSetActiveLayer},
 };
 
@@ -486,9 +489,24 @@ bool CreateImageCommand() {
         return Fail(ScriptErrMessage, "Image size or resolution out of range.");
     const uint16_t slot = CreateImage(w.i, h.i, dpi.i, name.s.View(), 2);
     if (slot == 0) return Fail(ScriptErrMessage, "Too many images open.");
+    // Its screen copy, composited at once, as a new image from the New file dialog.
+    BlockHandle view = 0;
+    AllocBlock(view, int32_t(int64_t(w.i) * h.i * BytesPerPixel));
+    Img(slot).ViewBlock = view;
+    DirtyRegions[slot].Shown = 0;
+    InvalidateImage(slot);
+    RenderImage(slot);
     ActiveImage = int16_t(slot);
     ActiveLayer = int16_t(Img(slot).CurrentLayer);
     ImageStateChanged = 1;
+    return true;
+}
+
+bool RenderImageCommand() {
+    if (!Count(0)) return false;
+    if (!ActiveImageOpen()) return true;
+    InvalidateImage(uint16_t(ActiveImage));
+    RenderImage(uint16_t(ActiveImage));
     return true;
 }
 
@@ -574,6 +592,7 @@ Outcome Execute(Command c, int32_t& next) {
         case CmdSqr: ok = Square(false); break;
         case CmdSqrt: ok = Square(true); break;
         case CmdCreateImage: ok = CreateImageCommand(); break;
+        case CmdRenderImage: ok = RenderImageCommand(); break;
         case CmdLayerPutPixel: ok = PutPixelCommand(); break;
         case CmdSetActiveImage: ok = SetActiveImageCommand(); break;
         case CmdSetActiveLayer: ok = SetActiveLayerCommand(); break;
