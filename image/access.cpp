@@ -13,11 +13,17 @@
 int32_t SelectionWeightShift = 1;
 uint8_t LayerRowBuffer[RowBufferPixels * 4];
 uint8_t ByteRowBuffer[RowBufferPixels * 4];
+void (*PaintForegroundHook)(uint8_t& r, uint8_t& g, uint8_t& b) = nullptr;
 void (*PaintBackgroundHook)(uint8_t& r, uint8_t& g, uint8_t& b) = nullptr;
 
 void GetPaintBackground(uint8_t& r, uint8_t& g, uint8_t& b) {
     r = g = b = 255;
     if (PaintBackgroundHook) PaintBackgroundHook(r, g, b);
+}
+
+void GetPaintForeground(uint8_t& r, uint8_t& g, uint8_t& b) {
+    r = g = b = 0;
+    if (PaintForegroundHook) PaintForegroundHook(r, g, b);
 }
 
 namespace {

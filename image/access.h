@@ -19,6 +19,9 @@ extern uint8_t ByteRowBuffer[RowBufferPixels * 4];  // shared row of bytes (mask
 // take; the colour module installs its source. White until then.
 extern void (*PaintBackgroundHook)(uint8_t& r, uint8_t& g, uint8_t& b);
 void GetPaintBackground(uint8_t& r, uint8_t& g, uint8_t& b);   // through the hook
+// The painting foreground colour, likewise; black until the colour module installs it.
+extern void (*PaintForegroundHook)(uint8_t& r, uint8_t& g, uint8_t& b);
+void GetPaintForeground(uint8_t& r, uint8_t& g, uint8_t& b);   // through the hook
 
 // ---- pixels ----
 void GetImagePixel(uint16_t image, uint16_t layer, int32_t x, int32_t y, Pixel& pixel); // by EditTarget

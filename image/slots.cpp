@@ -9,6 +9,9 @@
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
+#include "image/newfile.h"
+#include "image/undo.h"
+#include "image/view.h"
 #include "image/compose.h"
 
 ImageSlot ImageSlots[kMaxImages];
@@ -93,9 +96,12 @@ void InitImageUnit() {
     std::memset(static_cast<void*>(ImageSlots), 0, sizeof ImageSlots);
     ImageSlotCursor = 0;
     SelectionWeightShift = 1;
+    InitUndo();
+    InitNewFile();
+    InitImageView();
     // The other modules of the image core set their own start values: the pending
-    // rectangles and render settings (compositor), the undo counts (undo), the
-    // selection antialiasing (selection tools), the New file dialog (image creation).
+    // rectangles and render settings (compositor), the selection antialiasing
+    // (selection tools).
 }
 
 bool ImageOpen(int image) { return image >= 1 && image <= kMaxImages && Img(image).InUse == 1; }

@@ -20,6 +20,10 @@
 #include "gui/winsvc.h"
 #include "image/slots.h"
 #include "shell/fileio.h"
+#include "image/newfile.h"
+#include "image/undo.h"
+#include "image/view.h"
+#include "shell/config.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -238,7 +242,8 @@ void PointerStep() {
             DrawStatusStrip();
         }
     }
-    // DrawRulerCursor and the Quick Zoom follow: with the image windows.
+    DrawRulerCursor(uint16_t(ActiveImage), x, y);
+    // The Quick Zoom follow: with the Quick Zoom window.
 }
 
 // ---------------------------------------------------------------- phase D
@@ -330,8 +335,20 @@ void HandleExtendedKey(uint8_t scan) {
             SaveImage(uint16_t(ActiveImage), scan == 85);
             break;
         }
-        // F6 (repeat the last effect), F9 (zoom 1:1) and the arrow keys (scrolling by
-        // ImageMoveValue): with the image windows and the effect host.
+        if (scan == 67) {    // F9: zoom 1:1 about the view's centre
+            ImageSlot& s = Img(ActiveImage);
+            const WindowRecord& r = WindowTable[s.Window];
+            const int32_t w = r.X2 - r.X1 + 1, h = r.Y2 - r.Y1 + 1;
+            SetImageZoom(uint16_t(ActiveImage), (w - 38) / 2 + s.ScrollX, (h - 55) / 2 + s.ScrollY, 0);
+            break;
+        }
+        if (scan == 75 || scan == 77 || scan == 72 || scan == 80) {
+            const int32_t step = ImageMoveValue;
+            ScrollImageBy(uint16_t(ActiveImage), scan == 75 ? -step : scan == 77 ? step : 0,
+                          scan == 72 ? -step : scan == 80 ? step : 0);
+            break;
+        }
+        // F6 (repeat the last effect): with the effect host.
         break;
     }
 }
@@ -339,11 +356,26 @@ void HandleExtendedKey(uint8_t scan) {
 void HandleCharacterKey(uint8_t code) {
     if (ActiveIsModal()) return;
     switch (code) {
-    case 14:   // Ctrl+N: NewFileDialog, with image creation.
+    case 14:   // Ctrl+N
+        NewFileDialog();
+        break;
+    case 26:   // Ctrl+Z
+        if (HasImage() && UndoCount(uint16_t(ActiveImage)) > 0) UndoStep(uint16_t(ActiveImage));
+        break;
+    case '+':
+    case '-':
+        // Animations step their frames with the animation commands; an image moves
+        // its current layer.
+        if (HasImage() && !Img(ActiveImage).IsAnimation) {
+            ImageSlot& s = Img(ActiveImage);
+            if (code == '+' && s.CurrentLayer < s.LayerCount) ++s.CurrentLayer;
+            if (code == '-' && s.CurrentLayer > 1) --s.CurrentLayer;
+            ImageStateChanged = 1;
+        }
         break;
     default:
-        // Ctrl+A, C, D, I (Tab), P, R, V, X, Z, +, -, [, ], {, }: on the active
-        // image, with the image core, selections, clipboard, undo and layers.
+        // Ctrl+A, C, D, I (Tab), P, R, V, X, [, ], {, }: on the active image, with
+        // selections, clipboard and layers.
         break;
     }
     const int cell = ToolLetterCell(code);

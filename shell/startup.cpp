@@ -28,9 +28,11 @@
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "image/undo.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
@@ -38,6 +40,7 @@
 #include "paint/loaders.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
+#include "shell/info.h"
 #include "shell/mainloop.h"
 #include "shell/tips.h"
 #include "win32/win32.h"
@@ -500,6 +503,13 @@ void MainProgram() {
     //    selection changes through its hook.
     ImageSlotsAddress = ImageSlots;
     ImageStateHook = [] { ImageStateChanged = 1; };
+    UndoBytesHook = UndoBytes;
+    PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
+        r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
+    };
+    PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
+        r = ColorByte(BackgroundColor.Red), g = ColorByte(BackgroundColor.Green), b = ColorByte(BackgroundColor.Blue);
+    };
     // 3.
     BuildDate = "1999/09/16";
     BuildTime = "09:28:05";
