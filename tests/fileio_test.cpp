@@ -215,6 +215,10 @@ TEST_F(FileIO, AFileImageMagickWroteOpensAndSavesBackEqual) {
     EXPECT_EQ(int(Img(image).Height), 6);
     EXPECT_EQ(int(Img(image).LayerCount), 1);
     EXPECT_EQ(Img(image).Name.View(), "Photo");
+    const uint16_t w = Img(image).Window;
+    ASSERT_NE(w, 0) << "the image opens in its window";
+    EXPECT_EQ(WindowTable[w].IconKind, 1);
+    EXPECT_EQ(int(WindowTable[w].ImageNumber), int(image));
     const std::vector<uint8_t> px = LayerBytes(image, 1);
     for (size_t i = 0; i < 40 * 6; ++i) {
         ASSERT_EQ(px[i * 4], uint8_t(raw[i * 4])) << i;
@@ -255,13 +259,15 @@ TEST_F(FileIO, NumberedFilesOpenAsOneAnimationInOrder) {
     for (uint16_t n = 1; n <= kMaxImages; ++n)
         if (Img(n).InUse) a = n;
     EXPECT_EQ(Img(a).Name.View(), "Frame");
+    ASSERT_NE(int(Img(a).Window), 0);
+    EXPECT_EQ(WindowTable[Img(a).Window].IconKind, 2) << "an animation's window";
     EXPECT_EQ(Img(a).IsAnimation, 1);
     ASSERT_EQ(int(Img(a).LayerCount), 3);
     EXPECT_EQ(int(Img(a).Width), 30);
     for (int f = 1; f <= 3; ++f) EXPECT_EQ(LayerBytes(a, f)[0], 10 * f) << "frame " << f;
     EXPECT_EQ(int(Img(a).Layer(2).X), 2);
     EXPECT_EQ(int(Img(a).Layer(2).Y), -1) << "centred on the first file's size";
-    EXPECT_EQ(Blocks().count, blocks.count + 3) << "one block a frame, none leaked";
+    EXPECT_EQ(Blocks().count, blocks.count + 3 + 1) << "one block a frame and the view, none leaked";
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 }
 
@@ -284,7 +290,7 @@ TEST_F(FileIO, ASequenceStopsAt256FramesWithTheMessage) {
         if (Img(n).InUse) a = n;
     EXPECT_EQ(int(Img(a).LayerCount), 256);
     EXPECT_EQ(Img(a).Name.View(), "S");
-    EXPECT_EQ(Blocks().count, blocks.count + 256) << "each frame's own block, none leaked";
+    EXPECT_EQ(Blocks().count, blocks.count + 256 + 1) << "each frame's own block and the view, none leaked";
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Maximum amount of layers/frames reached."});
 }
 

@@ -12,6 +12,8 @@
 #include "gui/filedlg.h"
 #include "image/compose.h"
 #include "image/masks.h"
+#include "image/undo.h"
+#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {
@@ -67,8 +69,12 @@ class Masks : public ImageTest {
 protected:
     fs::path dir;
     uint16_t image = 0;
+    int16_t savedSteps = 0;
     void SetUp() override {
         ImageTest::SetUp();
+        savedSteps = UndoSteps;
+        UndoSteps = 32;
+        InitUndo();
         IdleHook = PlayOnce;
         char tmpl[] = "/tmp/vxmaskXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -82,6 +88,8 @@ protected:
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
         TakeMessage();
+        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
+        UndoSteps = savedSteps;
         ImageTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -267,6 +275,34 @@ TEST_F(Masks, AHideAllMaskHidesTheLayerWhileEnabled) {
     EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{255, 0, 0, 0})) << "the red layer below shows";
     Img(img).Layer(2).MaskEnabled = 0;
     EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{0, 0, 255, 0})) << "a disabled mask hides nothing";
+}
+
+TEST_F(Masks, EachCommandTakesItsUndoStep) {
+    // A layer away from 0, 0: the invert's step covers the whole of it.
+    const uint16_t img = CreateImage(40, 30, 72, "Off", 0);
+    ASSERT_NE(NewLayer(img, 3, 2, 1, 2, 3, 0), 0);
+    LayerRecord& l = Img(img).Layer(1);
+    l.X = 17, l.Y = 11;
+    ASSERT_TRUE(AddLayerMask(img, 255));
+    EXPECT_EQ(UndoOperation(img), "add mask");
+    const std::vector<uint8_t> m = {0, 10, 20, 30, 40, 250};
+    SetMask(img, m);
+    ASSERT_TRUE(InvertLayerMask(img));
+    EXPECT_EQ(UndoOperation(img), "invert");
+    EXPECT_EQ(Img(img).EditTarget, 1) << "the edit target is put back";
+    UndoStep(img);
+    EXPECT_EQ(MaskBytes(img), m) << "one undo restores the whole mask";
+    g_lines = {"wait 100", "type y"};
+    ASSERT_TRUE(RemoveLayerMask(img));
+    EXPECT_EQ(UndoOperation(img), "remove mask");
+    UndoStep(img);
+    ASSERT_EQ(l.HasMask, 1);
+    EXPECT_EQ(MaskBytes(img), m) << "the removed mask comes back";
+    UndoStep(img);   // the add
+    EXPECT_EQ(l.HasMask, 0);
+    ASSERT_TRUE(AddLayerMask(img, 0));
+    ASSERT_TRUE(ApplyLayerMask(img));
+    EXPECT_EQ(int(UndoCount(img)), 0) << "applying cannot be undone";
 }
 
 }  // namespace
