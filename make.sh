@@ -8,12 +8,8 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
           fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-<<<<<<< HEAD
           xvfb xdotool x11-utils imagemagick
-          libpixman-1-dev)   # benchmarks only: the compositor's outside reference
-=======
-          xvfb xdotool x11-utils imagemagick libmagick++-dev)
->>>>>>> main
+          libpixman-1-dev libmagick++-dev)   # benchmarks only: outside references
 
 install_missing() {
     local missing=()

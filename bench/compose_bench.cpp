@@ -131,8 +131,11 @@ void PixmanOverFourLayers() {
         pixman_image_composite32(PIXMAN_OP_OVER, g_scene.source[j], masks[j], g_scene.target, 0, 0, 0, 0, 0, 0, W, H);
 }
 
+// Argument 1: eight-pixel steps where the processor has them; 0: the four-pixel steps.
 void BM_ComposeRowsFourLayers(benchmark::State& state) {
     if (!BuildScene()) return state.SkipWithError("no display");
+    const bool wide = ComposeWideVectors;
+    ComposeWideVectors = wide && state.range(0) == 1;
     double ours = 0, pixman = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -145,6 +148,7 @@ void BM_ComposeRowsFourLayers(benchmark::State& state) {
         pixman += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t0, t1));
     }
+    ComposeWideVectors = wide;
     const double n = double(state.iterations());
     state.counters["view_ms"] = ours / n * 1e3;
     state.counters["pixman_ms"] = pixman / n * 1e3;
@@ -178,5 +182,5 @@ void BM_RgbRunToScreen32(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ComposeRowsFourLayers)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeRowsFourLayers)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RgbRunToScreen32)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
-// The three blur libraries on a 1024 x 1024 layer, each beside ImageMagick's closest
-// operation on the same picture in the same run: rotational blur, motion blur and
-// despeckle. ImageMagick is held to one thread, as the editor runs a plug-in on its
-// own thread; "ratio" is our time over ImageMagick's (below 1 is faster).
+// The three blur libraries on a 1024 x 1024 layer of an editor image, run through
+// the record FillPluginRecord fills (so every pixel goes through the editor's own
+// access routines), each beside ImageMagick's closest operation on the same picture in
+// the same run: rotational blur, motion blur and despeckle. ImageMagick is held to one
+// thread, as the editor runs a plug-in on its own thread; "ratio" is our time over
+// ImageMagick's (below 1 is faster).
 #include <benchmark/benchmark.h>
 
 #include <Magick++.h>
@@ -9,6 +11,9 @@
 #include <chrono>
 
 #include "../tests/plugin_kit.h"
+#include "effects/plugrec.h"
+#include "image/access.h"
+#include "image/slots.h"
 
 namespace {
 
@@ -47,6 +52,11 @@ void Compare(benchmark::State& state, const char* file, int angle, int quality, 
         Magick::ResourceLimits::thread(1);
         magickReady = true;
     }
+    static bool editorReady = false;
+    if (!editorReady) {
+        InitImageUnit();
+        editorReady = true;
+    }
     Library lib(EffectPath(file));
     if (!lib.Loaded()) {
         state.SkipWithError("the effect library did not load");
@@ -55,18 +65,36 @@ void Compare(benchmark::State& state, const char* file, int angle, int quality, 
     const Magick::Image source = MagickPicture();
     double ours = 0, magick = 0;
     for (auto _ : state) {
-        MakeImage(Side, Side, Picture);
-        PluginRecord r = MakeRecord(PluginRun, 0, 0, Side - 1, Side - 1);
+        uint16_t n = CreateImage(Side, Side, 72, "bench", 3);
+        if (n == 0) {
+            state.SkipWithError("no image");
+            return;
+        }
+        std::vector<Pixel> row(Side);
+        for (int y = 0; y < Side; ++y) {
+            for (int x = 0; x < Side; ++x) {
+                PluginPixel p = Picture(x, y);
+                row[size_t(x)] = Pixel{p.R, p.G, p.B, p.T};
+            }
+            WriteBlock(row.data(), Side * 4, Img(n).Layer(1).PixelBlock, y * Side * 4);
+        }
+        FillPluginRecord();
+        PluginRecord& r = PluginTemplate;
+        r.ProgressProc = [](int32_t, int32_t) {};
+        r.ImageNumber = n, r.Layer = 1, r.Command = PluginRun;
+        r.X1 = 0, r.Y1 = 0, r.X2 = Side - 1, r.Y2 = Side - 1;
         r.Values[0] = int16_t(angle), r.Values[3] = int16_t(quality);
         auto t0 = std::chrono::steady_clock::now();
         lib.Run(r);
         auto t1 = std::chrono::steady_clock::now();
+        // The image goes as a closed one does: its blocks freed, its slot free.
+        for (int l = 1; l <= Img(n).LayerCount; ++l) FreeBlock(Img(n).Layer(l).PixelBlock);
+        Img(n).InUse = 0;
         Magick::Image img = source;
         img.modifyImage();
         auto t2 = std::chrono::steady_clock::now();
         theirs(img);
         auto t3 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(g_image.px.data());
         ours += Seconds(t0, t1);
         magick += Seconds(t2, t3);
         state.SetIterationTime(Seconds(t0, t1));

@@ -4,26 +4,16 @@
 #include "effects/plughost.h"
 #include "gui/display.h"
 #include "image/slots.h"
-
-namespace {
-
-PatternRecord* NoPattern() { return nullptr; }
-GradientRecord* NoGradient() { return nullptr; }
-void DefaultColors(uint8_t foreground[3], uint8_t background[3]) {
-    foreground[0] = foreground[1] = foreground[2] = 0;
-    background[0] = background[1] = background[2] = 255;
-}
-
-}  // namespace
-
-PatternRecord* (*ActivePatternSource)() = NoPattern;
-GradientRecord* (*ActiveGradientSource)() = NoGradient;
-void (*PaintColorSource)(uint8_t foreground[3], uint8_t background[3]) = DefaultColors;
+#include "paint/colour.h"
+#include "paint/gradient.h"
+#include "paint/loaders.h"
+#include "shell/config.h"
 
 void FillHostFields(PluginRecord& r) {
     r.Version = PluginApiVersion;
-    r.Pattern = ActivePatternSource();
-    r.Gradient = ActiveGradientSource();
+    r.Pattern = PatternCount > 0 && ActivePattern >= 1 && ActivePattern <= PatternCount ? PatternList[ActivePattern]
+                                                                                       : nullptr;
+    r.Gradient = CurrentGradient();
     r.Images = &ImageSlots[0];
     r.ScreenBytes = BytesPerPixel;
     r.ScreenBits = ScreenBitsPerPixel;
@@ -37,7 +27,12 @@ void FillHostFields(PluginRecord& r) {
     r.ReadBlockProc = HostReadBlock;
     r.WriteBlockProc = HostWriteBlock;
     r.BlendColorProc = HostBlendColor;
-    PaintColorSource(r.Foreground, r.Background);
+    r.Foreground[0] = uint8_t(ForegroundColor.Red);
+    r.Foreground[1] = uint8_t(ForegroundColor.Green);
+    r.Foreground[2] = uint8_t(ForegroundColor.Blue);
+    r.Background[0] = uint8_t(BackgroundColor.Red);
+    r.Background[1] = uint8_t(BackgroundColor.Green);
+    r.Background[2] = uint8_t(BackgroundColor.Blue);
     r.Preview = 0;
     r.OK = 1;
     r.ErrorText.Set("");

@@ -9,15 +9,11 @@
 
 extern PluginRecord PluginTemplate;           // the host's one global record
 
-// Where FillPluginRecord takes the progress procedure and the resources from. The
-// effect host sets PluginProgressProc to its own progress; the colour and resource
-// modules install the three sources (until then: no pattern, no gradient, black on white).
+// The progress procedure FillPluginRecord hands out: ShowProgress until the effect
+// host installs its own.
 extern ProgressProcType PluginProgressProc;
-extern PatternRecord* (*ActivePatternSource)();
-extern GradientRecord* (*ActiveGradientSource)();
-extern void (*PaintColorSource)(uint8_t foreground[3], uint8_t background[3]);
 
-void FillPluginRecord();                      // refreshes the template's host fields, OK 1, no error
+void FillPluginRecord();                      // the template's host fields: pattern, gradient, slots, screen, procedures, colours; OK 1, no error
 void FillHostFields(PluginRecord& record);    // the same refresh on any record (an effect's copy)
 void ShowProgressProc(int32_t done, int32_t total); // ShowProgress for the record
 

@@ -571,7 +571,18 @@ void ComposeRows(uint16_t image) {
     RenderedPixels = int32_t(uint32_t(RenderedPixels) + uint32_t(rowsDone) * uint32_t(std::max(n, 0)));
 }
 
+// One slice of every pending image; kept out of line so that an idle pass with
+// nothing pending stays a handful of flag tests.
+__attribute__((noinline)) static void RenderPendingSlices();
+
 void RenderPending() {
+    // The common idle pass finds nothing to do: it looks no further than the flags.
+    bool any = false;
+    for (uint16_t i = 1; i <= kMaxImages && !any; ++i) any = !DirtyRegions[i].Done;
+    if (any) RenderPendingSlices();
+}
+
+static void RenderPendingSlices() {
     for (uint16_t i = 1; i <= kMaxImages; ++i) {
         ImageSlot& s = Img(i);
         if (DirtyRegions[i].Done || !s.InUse) continue;

@@ -55,6 +55,7 @@ bool ImageWindowOf(uint16_t image, uint16_t& w) {
     return w >= 1 && w <= MaxWindows && WindowTable[w].InUse && WindowTable[w].ImageNumber == image;
 }
 
+// The packed field is read by value: a reference to it may be misaligned.
 int32_t ZoomOf(const ImageSlot& s) { return std::clamp<int32_t>(int32_t(s.Zoom), 0, MaxZoom); }
 
 const uint8_t* ViewPixels(const ImageSlot& s) {

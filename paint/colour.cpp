@@ -21,6 +21,15 @@ int32_t NearestInt(double v) { return int32_t(std::nearbyint(v)); }
 
 uint8_t ColorByte(int32_t v) { return uint8_t(std::clamp(v, 0, 255)); }
 
+void PaintColorBytes(uint8_t foreground[3], uint8_t background[3]) {
+    foreground[0] = ColorByte(ForegroundColor.Red);
+    foreground[1] = ColorByte(ForegroundColor.Green);
+    foreground[2] = ColorByte(ForegroundColor.Blue);
+    background[0] = ColorByte(BackgroundColor.Red);
+    background[1] = ColorByte(BackgroundColor.Green);
+    background[2] = ColorByte(BackgroundColor.Blue);
+}
+
 // ---------------------------------------------------------------- colour models
 
 void RgbToCmyk(uint8_t r, uint8_t g, uint8_t b, uint8_t& c, uint8_t& m, uint8_t& y, uint8_t& k) {

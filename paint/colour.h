@@ -27,6 +27,7 @@ void RgbToHsv(uint8_t r, uint8_t g, uint8_t b, uint16_t& h, uint8_t& s, uint8_t&
 void HsvToRgb(uint16_t h, uint8_t s, uint8_t v, uint8_t& r, uint8_t& g, uint8_t& b); // 360 counts as 0
 int32_t NearestInt(double v);                 // nearest integer, a half to the even neighbour
 uint8_t ColorByte(int32_t v);                 // limited to 0..255
+void PaintColorBytes(uint8_t foreground[3], uint8_t background[3]); // both colours as bytes
 
 // ---- the palette ----
 std::string PaletteFilePath();                // gradients directory + palette file name

@@ -204,7 +204,7 @@ void PaletteClick(int16_t x, int16_t y) {
         AddMenuItem(p, "Load palette", MenuDisabled, end);
         int16_t choice = 0;
         RunPopupMenu(int16_t(MouseX), int16_t(MouseY), list, choice);
-        const uint8_t* c = PaletteColors[index];
+        const uint8_t* c = PaletteColors[colour ? index : 1];
         switch (choice) {
             case 1:
                 if (colour) ForegroundColor = {c[0], c[1], c[2]};

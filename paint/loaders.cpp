@@ -155,6 +155,10 @@ bool ReadPatternFile(const std::string& path, PatternRecord& p) {
     return true;
 }
 
+PatternRecord* ActivePatternRecord() {
+    return ActivePattern >= 1 && ActivePattern <= PatternCount ? PatternList[ActivePattern] : nullptr;
+}
+
 std::string PatternPath(int index) { return PatternsDirectory() + PatternFileName[index].Str(); }
 
 uint8_t* ReadPatternPixels(int index, uint8_t fill) {

@@ -51,6 +51,7 @@ void FreeFontNames();
 bool ReadBrushFile(const std::string& path, BrushRecord& brush);
 // Reads one pattern file's header and preview; false for a refused file.
 bool ReadPatternFile(const std::string& path, PatternRecord& pattern);
+PatternRecord* ActivePatternRecord();         // the pattern of ActivePattern, none when there is none
 std::string PatternPath(int index);           // patterns directory + "\" + its file name
 // Reads the full pixels of pattern index into a new buffer (192 grey where
 // the file cannot supply them); the caller owns the buffer.

@@ -17,6 +17,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/blendlist.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/startup.h"
 
@@ -218,9 +219,7 @@ void BuildSystemInfo() {
     AddInfoLine("Resolution: " + Num(ScreenWidth) + "x" + Num(ScreenHeight) + ", " + Num(ScreenBitsPerPixel) + "bit");
     AddInfoLine("");
     AddInfoLine(Heading("Other"));
-    // The compositor's measured figures join here when it is in the program;
-    // until then nothing has been composited.
-    AddInfoLine(RenderSpeedLine(0, 0));
+    AddInfoLine(RenderSpeedLine(RenderTicks, RenderedPixels));
     AddInfoLine("Windows 95/98");
     AddInfoPiece("Windows Plus!");
     AddInfoLine(QueryWindowsPlus() != 0 ? " installed" : " not installed");

@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/slots.h"
+#include "shell/fileio.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -283,7 +284,7 @@ void HandleLeftClick() {
     }
     if (x > DesktopArea.x1 && x < DesktopArea.x2 && y > DesktopArea.y1 && y < DesktopArea.y2) {
         if (x == LastDesktopClickX && y == LastDesktopClickY) {
-            // OpenImage(1), the Open dialog: with opening and saving.
+            OpenImage(true);
         } else {
             LastDesktopClickX = x;
             LastDesktopClickY = y;
@@ -294,7 +295,10 @@ void HandleLeftClick() {
 // ---------------------------------------------------------------- phase E
 
 void HandleExtendedKey(uint8_t scan) {
-    if (scan == 45) ExitSequence();   // Alt+X
+    if (scan == 45) {                 // Alt+X
+        ExitSequence();
+        return;
+    }
     if (scan == 65) {                 // F7
         DrawMenuBar();
         RedrawScreen();
@@ -306,7 +310,8 @@ void HandleExtendedKey(uint8_t scan) {
     case 33: case 18: case 23: case 38: case 46: case 31: case 20: case 17: case 35:
         // Alt+F, E, I, L, C, S, T, W, H: OpenMenuByNumber 1..9, with the menu bar.
         break;
-    case 61:   // F3: OpenImage(1), with opening and saving.
+    case 61:   // F3
+        OpenImage(true);
         break;
     case 68:   // F10
         MinimizeAllWindows();
@@ -326,6 +331,10 @@ void HandleExtendedKey(uint8_t scan) {
             CloseImage();
             break;
         }
+        if (scan == 60 || scan == 85) {   // F2, Shift+F2
+            SaveImage(uint16_t(ActiveImage), scan == 85);
+            break;
+        }
         if (scan == 67) {    // F9: zoom 1:1 about the view's centre
             ImageSlot& s = Img(ActiveImage);
             const WindowRecord& r = WindowTable[s.Window];
@@ -339,8 +348,7 @@ void HandleExtendedKey(uint8_t scan) {
                           scan == 72 ? -step : scan == 80 ? step : 0);
             break;
         }
-        // F2, Shift+F2 (SaveImage) and F6 (repeat the last effect): with opening and
-        // saving and the effect host.
+        // F6 (repeat the last effect): with the effect host.
         break;
     }
 }

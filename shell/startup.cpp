@@ -27,6 +27,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/plugins.h"
+#include "effects/plugrec.h"
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
@@ -38,6 +39,7 @@
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "shell/config.h"
+#include "shell/fileio.h"
 #include "shell/info.h"
 #include "shell/mainloop.h"
 #include "shell/tips.h"
@@ -442,6 +444,13 @@ void ExitSequence() {
     // an error while the exit saves the settings is still reported.
     SetLastError(0);
     CloseAllImages();
+    // An image whose save was asked for and failed is still open: the exit stops
+    // and the editor goes on with it.
+    for (int n = 1; n <= kMaxImages; ++n)
+        if (ImageOpen(n)) {
+            Exiting = 0;
+            return;
+        }
     ActiveColor = {ColorByte(ForegroundColor.Red), ColorByte(ForegroundColor.Green), ColorByte(ForegroundColor.Blue)};
     ActiveBackgroundColor = {ColorByte(BackgroundColor.Red), ColorByte(BackgroundColor.Green),
                              ColorByte(BackgroundColor.Blue)};
@@ -452,6 +461,8 @@ void ExitSequence() {
     FreeBrushes();
     FreeGradients();
     FreeFontNames();
+    // So are the control lists of the windows still open.
+    for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     CloseDisplay();
     // The windows still open give back their control lists.
     for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
@@ -521,6 +532,7 @@ void MainProgram() {
     ListSkins();
     // 11.
     ScanPlugins();
+    InitFileIO();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility: Brushes (with its window),

@@ -127,7 +127,9 @@ TEST(HtmlCode, ParsesAndFormats) {
     for (const Case& c : cases) {
         uint8_t r = 7, g = 7, b = 7;
         EXPECT_EQ(ParseHtmlCode(c.text, r, g, b), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b})) << c.text;
+        if (c.ok) {
+            EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b})) << c.text;
+        }
     }
     EXPECT_EQ(FormatHtmlCode(255, 10, 0).Str(), "#FF0A00");
 }

@@ -1,5 +1,6 @@
 // Gradient files, the gradient list, the bar painters and the Gradient
 // editor's commands.
+#include <cmath>
 #include <cstring>
 #include "gui/vg.h"
 #include "tests/paint_testkit.h"
@@ -376,6 +377,31 @@ TEST_F(Gradients, DeletingMovesTheFollowingGradientIntoPlace) {
     DrawWindow(GradientEditorWindow);
     EXPECT_EQ(GradientList[1]->Name.Str(), "Foreground to background");
     EXPECT_EQ(GradientList[2]->StopCount, 2);
+}
+
+TEST_F(Gradients, EditorBarShowsTheStopsAndMarksTheSelectedOne) {
+    WriteBytes(Real("m.grd"), Grd("Marked", {"000 250 010 010 000", "050 010 250 010 000", "100 010 010 250 000"}));
+    LoadGradients();
+    ActiveGradient = 3;
+    EditorStop = 2;
+    OpenGradientEditor();
+    ASSERT_NE(GradientEditorWindow, 0);
+    int32_t ox, oy, right, bottom;
+    GetClientArea(GradientEditorWindow, ox, oy, right, bottom);
+    const int32_t cx = WindowTable[GradientEditorWindow].X1 + ox, cy = WindowTable[GradientEditorWindow].Y1 + oy;
+    // The bar spans client x 7..195 (189 pixels) above y 40; the markers sit
+    // 4..12 rows below it, their middles untouched by the bevel.
+    const int marks[3] = {7, 7 + 94, 7 + 189};
+    const std::array<int, 3> colours[3] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Rgb(cx + marks[i], cy + 48), colours[i]) << i;
+    EXPECT_EQ(Px(cx + marks[1] - 4, cy + 48), TextColor) << "the selected stop's outline";
+    EXPECT_NE(Px(cx + marks[0] + 4, cy + 48), TextColor);
+    EXPECT_EQ(Rgb(cx + 7, cy + 30), colours[0]) << "the bar starts with the first stop";
+    // The second span starts at nearest(x1 + 50 x 189 / 100), x1 counted in the
+    // window's own coordinates (where the painter draws).
+    const int32_t second = int32_t(std::nearbyint(ox + 7 + 94.5)) - ox;
+    EXPECT_EQ(Rgb(cx + second, cy + 30), colours[1]) << "the second span starts at its stop";
+    EXPECT_NE(Rgb(cx + second + 1, cy + 30), colours[1]);
 }
 
 TEST_F(Gradients, TypeCellsChooseLinearOrCircle) {

@@ -9,6 +9,7 @@
 #include "gui/menu.h"
 #include "gui/msgbox.h"
 #include "gui/util.h"
+#include "image/compose.h"
 #include "shell/info.h"
 #include "shell/startup.h"
 
@@ -166,10 +167,14 @@ TEST_F(InfoTest, SystemInfoLinesAndForms) {
 
     ASSERT_NE(CreateImage(640, 480, 72, "Picture", 2), 0);
     UndoBytesHook = [] { return int64_t(1234567); };
-    const int32_t savedSpeed = VideoSpeed;
+    const int32_t savedSpeed = VideoSpeed, savedTicks = RenderTicks, savedPixels = RenderedPixels;
     VideoSpeed = 60;
+    RenderTicks = 360;
+    RenderedPixels = 1000000;
     BuildSystemInfo();
     VideoSpeed = savedSpeed;
+    RenderTicks = savedTicks;
+    RenderedPixels = savedPixels;
     const std::vector<std::string> lines = Lines(JoinInfoPieces());
     ASSERT_EQ(lines.size(), 25u);
     EXPECT_EQ(lines[0], "\x07" "Computer\x06");
@@ -199,7 +204,7 @@ TEST_F(InfoTest, SystemInfoLinesAndForms) {
     EXPECT_EQ(lines[19], "Resolution: 640x480, 32bit");
     EXPECT_EQ(lines[20], "");
     EXPECT_EQ(lines[21], "\x07" "Other\x06");
-    EXPECT_EQ(lines[22].rfind("Render speed ", 0), 0u);
+    EXPECT_EQ(lines[22], "Render speed 195kB/s");
     EXPECT_EQ(lines[23], "Windows 95/98");
     EXPECT_EQ(lines[24].rfind("Windows Plus! ", 0), 0u);
 

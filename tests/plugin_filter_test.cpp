@@ -70,7 +70,7 @@ TEST(RadialBlur, MatchesItsFormulaAtSeveralSettings) {
         int angle, quality, x1, y1, x2, y2;
     } cases[] = {
         {5, 2, 0, 0, 20, 16},  {10, 1, 0, 0, 20, 16}, {10, 2, 3, 2, 17, 11},
-        {10, 3, 0, 0, 20, 16}, {45, 3, 5, 5, 5, 12},  {180, 1, 1, 0, 19, 15},
+        {10, 3, 0, 0, 20, 16}, {45, 3, 5, 5, 5, 12},  {180, 1, 1, 0, 19, 15}, {400, 2, 0, 0, 20, 16},
     };
     const int w = 21, h = 17;
     for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(RadialBlur, MatchesItsFormulaAtSeveralSettings) {
         r.Values[3] = int16_t(c.quality);
         int blocks = BlocksInUse();
         EXPECT_EQ(lib.Run(r), c.y2 - c.y1 + 1) << "one row a step";
-        EXPECT_EQ(r.OK, 1);
+        EXPECT_EQ(+r.OK, 1);
         EXPECT_EQ(BlocksInUse(), blocks) << "the copy is freed at the end";
         std::vector<PluginPixel> want = RadialReference(before, w, c.angle, c.quality, c.x1, c.y1, c.x2, c.y2);
         int wrong = 0;
@@ -132,7 +132,7 @@ TEST(RadialBlur, NoAngleOrNoRectangleChangesNothing) {
         r.Values[0] = int16_t(c.angle), r.Values[3] = 2;
         int blocks = BlocksInUse();
         lib.Run(r);
-        EXPECT_EQ(r.OK, 1);
+        EXPECT_EQ(+r.OK, 1);
         EXPECT_EQ(BlocksInUse(), blocks);
         for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(Same(before[i], g_image.px[i]));
     }
@@ -144,8 +144,8 @@ TEST(RadialBlur, DescribesItsAngleAndQuality) {
     PluginRecord r = MakeRecord(PluginDescribe, 0, 0, 0, 0);
     r.ImageNumber = 0;
     lib.Call(r, PluginDescribe);
-    ASSERT_EQ(r.OK, 1);
-    EXPECT_EQ(r.Count, 2);
+    ASSERT_EQ(+r.OK, 1);
+    EXPECT_EQ(+r.Count, 2);
     const uint8_t controls[] = {3, 0, 6, 'A', 'n', 'g', 'l', 'e', ':', 4, 3, 8, 'Q', 'u', 'a', 'l', 'i', 't', 'y', ':', 15};
     EXPECT_EQ(std::memcmp(r.Controls, controls, sizeof controls), 0);
     EXPECT_EQ((std::vector<int>{r.Values[0], r.Values[1], r.Values[2], r.Values[3]}),
@@ -283,10 +283,10 @@ TEST(PluginApi, EveryLibraryChecksTheRecordFirst) {
             r.Count = 9;
             r.OK = 0;
             lib.Call(r, c.command);
-            EXPECT_EQ(r.OK, c.error[0] ? 0 : 1);
+            EXPECT_EQ(+r.OK, c.error[0] ? 0 : 1);
             EXPECT_EQ(r.ErrorText.View(), c.error);
-            if (c.command == PluginInfo && !c.error[0]) EXPECT_EQ(r.Count, 1);
-            else if (c.command == PluginRun) EXPECT_EQ(r.Count, 0);
+            if (c.command == PluginInfo && !c.error[0]) EXPECT_EQ(+r.Count, 1);
+            else if (c.command == PluginRun) EXPECT_EQ(+r.Count, 0);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "gui/click.h"
 #include "gui/ctrl.h"
 #include "gui/msgbox.h"
 #include "gui/strip.h"
@@ -252,7 +253,14 @@ TEST_F(PluginHost, RunPluginStepsUntilDoneAndUnloads) {
     Copy("tstmenu.so", "tstmenu.so");
     FillForRun(0);
     PluginTemplate.Values[20] = 5;
+    // The idle hook runs before every step, so other work goes on meanwhile.
+    static int idles = 0;
+    idles = 0;
+    void (*const savedIdle)() = IdleHook;
+    IdleHook = [] { ++idles; };
     EXPECT_TRUE(RunPlugin(PluginPath("tstmenu.so").View()));
+    IdleHook = savedIdle;
+    EXPECT_EQ(idles, 5);
     EXPECT_EQ(PluginTemplate.Values[24], PluginRun);
     EXPECT_EQ(PluginTemplate.Values[22], 5);
     EXPECT_EQ(PluginTemplate.Values[23], 1);
@@ -293,7 +301,7 @@ TEST_F(PluginHost, RunPluginDescribesOnlyForCommandFive) {
     PluginTemplate.Count = 0;
     PluginTemplate.Preview = 1;
     EXPECT_TRUE(RunPlugin(PluginPath("tstmenu.so").View()));
-    EXPECT_EQ(PluginTemplate.Count, 2);
+    EXPECT_EQ(+PluginTemplate.Count, 2);
     EXPECT_EQ(PluginTemplate.Strings[1].View(), "second line");
 }
 
@@ -361,7 +369,7 @@ TEST_F(PluginHost, ControlListsAreCheckedWithinTheRecord) {
         EXPECT_EQ(RunPlugin(PluginPath("tstmenu.so").View()), c.ok);
         if (!c.ok) {
             EXPECT_EQ(Shown(), (std::vector<std::string>{"The plugin has described its dialog incorrectly."}));
-            EXPECT_EQ(PluginTemplate.OK, 0);
+            EXPECT_EQ(+PluginTemplate.OK, 0);
         }
     }
 }
@@ -379,6 +387,15 @@ TEST_F(PluginHost, ItemListsMustEndWithinTheirSlot) {
     full[2] = 250;                                      // one item of 253 bytes, no room for the end
     EXPECT_FALSE(slot(full));
     EXPECT_FALSE(slot({0, 0, 255}));
+
+    // Information lines: no more than the sixteen string slots.
+    PluginRecord info{};
+    ShortString message;
+    info.Count = 16;
+    EXPECT_TRUE(CheckPluginInfo(info, message));
+    info.Count = 17;
+    EXPECT_FALSE(CheckPluginInfo(info, message));
+    EXPECT_FALSE(message.View().empty());
 }
 
 // ---- the delivered libraries as files ----
@@ -427,11 +444,11 @@ TEST_F(PluginHost, TheProgramFolderHoldsTheEffectLibraries) {
         PluginTemplate.ImageNumber = 0;
         *data = &PluginTemplate;
         main(PluginInfo);
-        ASSERT_EQ(PluginTemplate.Count, 1);
+        ASSERT_EQ(+PluginTemplate.Count, 1);
         EXPECT_EQ(PluginTemplate.Strings[0].Str(), std::string("\x07") + d.name + "\x06");
         PluginTemplate.Command = PluginDescribe;
         main(PluginDescribe);
-        EXPECT_EQ(PluginTemplate.Count > 0, (d.flags & EffectHasDialog) != 0);
+        EXPECT_EQ(+PluginTemplate.Count > 0, (d.flags & EffectHasDialog) != 0);
         FreePluginLibrary(lib);
     }
 }

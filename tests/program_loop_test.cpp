@@ -107,9 +107,12 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
         // Window shortcuts, dialog keys, tool letters, menus not in the program yet:
         // none of them may disturb the session (the New file dialog of Ctrl+N closes with Escape).
         "key f10\nwait 100\nkey f11\nwait 100\nkey f11\nwait 100\nkey enter\nkey escape\n"
-        "type bzq+-[]\nkey ctrl+z\nkey ctrl+n\nwait 200\nkey escape\nkey alt+f\nkey f3\nkey f12\nkey alt+1\nkey tab\nwait 300\n"
+        // F3 and the double click on the desktop open the file dialog; Escape cancels it.
+        "type bzq+-[]\nkey ctrl+z\nkey ctrl+n\nwait 200\nkey escape\nkey alt+f\nkey f3\nwait 300\nkey escape\nwait 100\n"
+        "key f12\nkey alt+1\nkey tab\nwait 300\n"
         // Clicks on the desktop (twice on one spot), the menu bar, the task bar and the corner box.
-        "click left 300 300\nwait 300\nclick left 300 300\nwait 300\nclick left 20 8\nwait 300\n"
+        "click left 300 300\nwait 300\nclick left 300 300\nwait 300\nkey escape\nwait 100\n"
+        "click left 20 8\nwait 300\n"
         "click left 150 592\nwait 300\nclick right 150 592\nwait 300\nclick left 790 592\nwait 300\n"
         "move 400 300\nwait 300\nkey f7\nwait 700\nshot f7.png\n"
         "key alt+x\n";

@@ -229,3 +229,36 @@ TEST_F(Program, ExitAdvancesTheTipFromTheLastToTheFirst) {
         for (int x = 300; x < 500; ++x) differ += plain.At(x, y) != tip.At(x, y);
     EXPECT_GT(differ, 5000);
 }
+
+// The shipped brushes, patterns and gradients load at start-up; the saved
+// choices come back within the lists, and the colour windows and the
+// painting colours are written back on exit.
+TEST_F(Program, ResourcesLoadAndColourSettingsSurviveTheExit) {
+    auto countFiles = [&](const std::string& sub, const std::string& ext) {
+        std::string cmd = "ls '" + dir + "/" + sub + "' | grep -ci '\\." + ext + "$' > '" + dir + "/count.txt'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        return std::stoi(ReadText(dir + "/count.txt"));
+    };
+    const int gradients = 2 + countFiles("GRADIENT", "grd");
+    const int patterns = countFiles("PATTERNS", "ptx");
+    const int brushes = 1 + countFiles("BRUSHES", "brs");
+    ASSERT_GE(gradients, 12);
+    ASSERT_GE(patterns, 10);
+    WriteIni(IniWith({{"ActiveGradient", "60"}, {"ActivePattern", "120"}, {"ActiveBrush", "64"},
+                      {"ObjectDrawWith", "0"}, {"ColorWindow", "1,0,0"}, {"GradientWindow", "1,0,0"},
+                      {"ActiveColor", "12,34,56"}, {"ActiveBackgroundColor", "7,8,9"}}));
+    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    const std::vector<std::string> lines = LogLines(ReadText(dir + "/VEXAL.INI"));
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("ActiveGradient=" + std::to_string(gradients)));
+    EXPECT_TRUE(has("ActivePattern=" + std::to_string(patterns)));
+    EXPECT_TRUE(has("ActiveBrush=" + std::to_string(brushes)));
+    EXPECT_TRUE(has("ObjectDrawWith=1"));
+    EXPECT_TRUE(has("ActiveColor=12,34,56"));
+    EXPECT_TRUE(has("ActiveBackgroundColor=7,8,9"));
+    // Both tool windows were open at the exit, at their default places on an
+    // 800 x 600 screen (ScreenMaxX - 200).
+    EXPECT_TRUE(has("ColorWindow=1,599,113"));
+    EXPECT_TRUE(has("GradientWindow=1,599,204"));
+    EXPECT_TRUE(has("PickerWindow=0,0,0"));
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "image/compose.h"
 #include "shell/mainloop.h"
 #include "shell/script/script.h"
 #include "win32/win32.h"
@@ -20,6 +21,7 @@ protected:
     std::string root;
     void SetUp() override {
         ImageTest::SetUp();
+        InitCompositor();
         char tmpl[] = "/tmp/vxscriptimgXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root = tmpl;
@@ -43,6 +45,14 @@ protected:
         return RunScript();
     }
     static std::string Error() { return ScriptError ? ScriptErrorText(ScriptError).Str() : ""; }
+    // The composite's pixel as the screen format holds it.
+    static uint32_t View(uint16_t image, int x, int y) {
+        const ImageSlot& s = Img(image);
+        uint32_t v = 0;
+        std::memcpy(&v, static_cast<uint8_t*>(BlockTable[s.ViewBlock].memory) + (y * s.Width + x) * BytesPerPixel,
+                    BytesPerPixel);
+        return BytesPerPixel == 4 ? v & 0xFFFFFF : v;
+    }
     static Pixel At(uint16_t image, uint16_t layer, int x, int y) {
         Pixel p{};
         GetLayerPixel(image, layer, x, y, p);
@@ -78,6 +88,25 @@ TEST_F(ScriptImages, ABuiltImageHoldsEveryWrittenPixel) {
     ASSERT_TRUE(Run("", "LAYERPUTPIXEL(0,0,261,-1,-256,512)\nLAYERPUTPIXEL(-1,0,1,2,3,4)\nLAYERPUTPIXEL(30,19,1,2,3,4)\n"));
     EXPECT_EQ(P(At(1, 1, 0, 0)), (std::array<int, 4>{5, 255, 0, 0}));
     EXPECT_EQ(P(At(1, 1, 29, 19)), (std::array<int, 4>{232, 228, 48, 247}));
+}
+
+TEST_F(ScriptImages, NewImagesAreCompositedAndRenderImageShowsTheWrites) {
+    ASSERT_TRUE(Run("", "CREATEIMAGE(24,3,72,\"View\")\nLAYERPUTPIXEL(3,1,10,20,30,0)\nLAYERPUTPIXEL(4,1,200,100,50,0)\n"));
+    ASSERT_EQ(ActiveImage, 1);
+    ASSERT_NE(int(Img(1).ViewBlock), 0);
+    EXPECT_EQ(int(DirtyRegions[1].Done), 1);
+    EXPECT_EQ(int(DirtyRegions[1].Shown), 1);
+    // Made white and composited at once; the writes wait for RENDERIMAGE.
+    EXPECT_EQ(View(1, 3, 1), MakeColor(255, 255, 255));
+    ASSERT_TRUE(Run("", "RENDERIMAGE()\n"));
+    EXPECT_EQ(View(1, 3, 1), MakeColor(10, 20, 30));
+    EXPECT_EQ(View(1, 4, 1), MakeColor(200, 100, 50));
+    EXPECT_EQ(View(1, 0, 0), MakeColor(255, 255, 255));
+    EXPECT_EQ(View(1, 23, 2), MakeColor(255, 255, 255));
+    EXPECT_FALSE(Run("", "RENDERIMAGE(1)\n"));
+    EXPECT_EQ(ScriptError, ScriptErrParamCount);
+    ActiveImage = 0;
+    EXPECT_TRUE(Run("", "RENDERIMAGE\n"));   // nothing to render
 }
 
 TEST_F(ScriptImages, WithoutAnImagePixelsGoNowhere) {
@@ -185,8 +214,14 @@ TEST_F(ScriptImages, TheShippedScriptsRunWithoutErrors) {
         ASSERT_GT(ActiveImage, before);
         EXPECT_EQ(int32_t(Img(ActiveImage).Width), f.width);
         EXPECT_EQ(int32_t(Img(ActiveImage).Height), f.height);
-        for (const auto& [at, want] : f.pixels)
+        for (const auto& [at, want] : f.pixels) {
             EXPECT_EQ(P(At(uint16_t(ActiveImage), 1, at[0], at[1])), want) << at[0] << "," << at[1];
+            // Each script ends by rendering: opaque pixels show as they are.
+            if (want[3] == 0) {
+                EXPECT_EQ(View(uint16_t(ActiveImage), at[0], at[1]),
+                          MakeColor(uint8_t(want[0]), uint8_t(want[1]), uint8_t(want[2])));
+            }
+        }
     }
     EXPECT_EQ(ScriptConsole[7].Str(), "sqrt 7 = 2.645751311064591E+000 ~ 3");
 }

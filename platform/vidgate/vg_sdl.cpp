@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include "vg_internal.h"
@@ -182,7 +183,19 @@ static bool SdlInit() {
         drivers += "KMSDRM";
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // A display that answered a moment ago may refuse one connection while
+    // its server is busy: a few more tries before the display counts as absent.
+    const char* x11Display = std::getenv("DISPLAY");
+    const char* waylandDisplay = std::getenv("WAYLAND_DISPLAY");
+    const bool displayNamed = (x11Display && *x11Display) || (waylandDisplay && *waylandDisplay);
+    int tries = 0;
+    while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (userChose || !displayNamed || ++tries == 5) {
+            std::fprintf(stderr, "vidgate: video: %s\n", SDL_GetError());
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 * tries));
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!userChose && (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
                        std::strcmp(driver, "evdev") == 0)) {
@@ -256,6 +269,12 @@ static const char* WindowTitle() {
     return c.empty() ? "Vexalon" : c.c_str();
 }
 
+// A mode the system refused: its reason goes to the standard error, where a
+// user (or a test's log) can read what the program's own message leaves out.
+static void ReportSdlRefusal(const char* step) {
+    std::fprintf(stderr, "vidgate: %s: %s\n", step, SDL_GetError());
+}
+
 static bool SdlOpen(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen) {
     if (!g_videoUp) return false;
     if (w == -1 && h == -1) ChooseSize(w, h, fullScreen);
@@ -263,7 +282,10 @@ static bool SdlOpen(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen) {
     if (!g_window) {
         g_window = SDL_CreateWindow(WindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | fsFlag);
-        if (!g_window) return false;
+        if (!g_window) {
+            ReportSdlRefusal("window");
+            return false;
+        }
     } else {
         SDL_SetWindowFullscreen(g_window, fsFlag);
         if (!fullScreen) {
@@ -275,6 +297,7 @@ static bool SdlOpen(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen) {
         g_renderer = SDL_CreateRenderer(g_window, -1, 0);
         if (!g_renderer) g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
         if (!g_renderer) {
+            ReportSdlRefusal("renderer");
             SDL_DestroyWindow(g_window);
             g_window = nullptr;
             return false;
@@ -284,6 +307,7 @@ static bool SdlOpen(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen) {
     g_fbH = h;
     g_bpp = bpp;
     if (!MakeTexture()) {
+        ReportSdlRefusal("texture");
         SDL_DestroyRenderer(g_renderer);
         SDL_DestroyWindow(g_window);
         g_renderer = nullptr;

@@ -101,6 +101,15 @@ ImageSlot& ApiSlot() { return ApiImages[ApiImage - 1]; }
 
 int16_t ApiLayer() { return int16_t(ApiSlot().CurrentLayer); }
 
+bool PlainRowAccess(int16_t layer, int32_t x1, int32_t x2, int32_t y) {
+    const ImageSlot& s = ApiSlot();
+    if (s.EditTarget != 0 || s.HasSelection || s.ChannelLock != 0) return false;
+    if (layer < 1 || layer > s.LayerCount || layer > kMaxLayers || x2 < x1) return false;
+    if (int64_t(x2) - x1 + 1 > MaxRowPixels) return false;
+    const LayerRecord& l = s.Layer(layer);
+    return x1 >= l.X && int64_t(x2) < int64_t(l.X) + l.Width && y >= l.Y && int64_t(y) < int64_t(l.Y) + l.Height;
+}
+
 void AddInfoLine(std::string_view text) {
     PluginRecord& r = *PluginData;
     if (r.Count >= PluginInfoLines) return;
@@ -224,6 +233,18 @@ bool AddLayerToImage() {
         ReportPluginError("Maximum amount of layers/frames reached.");
         return false;
     }
+    // A layer whose pixels no block can hold is not added at all.
+    int64_t bytes = int64_t(slot.Width) * slot.Height * 4;
+    if (slot.Width < 1 || slot.Height < 1 || bytes > INT32_MAX) {
+        ReportPluginError("Not enough memory for a new layer.");
+        return false;
+    }
+    uint16_t block = 0;
+    AllocBlockProc(&block, int32_t(bytes));
+    if (block == 0) {
+        ReportPluginError("Not enough memory for a new layer.");
+        return false;
+    }
     slot.LayerCount = uint16_t(slot.LayerCount + 1);
     slot.CurrentLayer = slot.LayerCount;
     int n = slot.LayerCount;
@@ -247,9 +268,6 @@ bool AddLayerToImage() {
     l.Visible = 1;
     l.Width = slot.Width;
     l.Height = slot.Height;
-    uint16_t block = 0;
-    int64_t bytes = int64_t(l.Width) * l.Height * 4;
-    if (l.Width > 0 && l.Height > 0 && bytes <= INT32_MAX) AllocBlockProc(&block, int32_t(bytes));
     l.PixelBlock = block;
     return true;
 }

@@ -34,6 +34,10 @@ void ReportPluginError(std::string_view text);  // OK flag 0 and the error text
 bool CheckPluginApi();                 // version, image and procedure checks; copies the record's values
 ImageSlot& ApiSlot();                  // the slot of the copied image number (1..32)
 int16_t ApiLayer();                    // the image's current layer, the one filters work on
+// True when pixels x1..x2 of row y of the layer read and write as plain copies (layer
+// pixels, no selection, no channel lock, the span inside the layer): a filter may then
+// move whole rows and get exactly what pixel by pixel access would give.
+bool PlainRowAccess(int16_t layer, int32_t x1, int32_t x2, int32_t y);
 
 // ---- describe and information ----
 void AddInfoLine(std::string_view text);        // next string slot, count + 1; at most 16 lines

@@ -40,6 +40,20 @@ VX_EXPORT void PluginThread(int32_t* done) {
     int32_t y = NextRow;
     ProgressProc(y - Y1, Y2 - Y1);
     uint32_t layer = uint16_t(ApiLayer());
+    if (X2 > X1 && PlainRowAccess(int16_t(layer), X1, X2, y)) {
+        // Plain copies: the row is smoothed in a buffer of our own and written once.
+        static PluginPixel row[MaxRowPixels];
+        GetRowProc(ApiImage, layer, X1, y, X2, row);
+        for (int32_t i = 0; i < X2 - X1; ++i) {
+            PullChannelsTogether(row[i].R, row[i + 1].R);
+            PullChannelsTogether(row[i].G, row[i + 1].G);
+            PullChannelsTogether(row[i].B, row[i + 1].B);
+        }
+        PutRowProc(ApiImage, layer, X1, y, X2, row);
+        ++NextRow;
+        if (NextRow > Y2) *done = 1;
+        return;
+    }
     for (int32_t x = X1; x < X2; ++x) {
         PluginPixel p{0, 0, 0, 0}, q{0, 0, 0, 0};
         GetPixelProc(ApiImage, layer, x, y, &p);

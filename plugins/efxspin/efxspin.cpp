@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int MaxAngle = 180;
+constexpr int MaxAngle = 32767;                // any 16-bit angle an animated parameter can reach
 
 int32_t X1, Y1, X2, Y2, W, H, Cx, Cy, NextRow;
 uint16_t Copy;                         // the block holding the copy, 0 when none

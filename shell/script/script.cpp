@@ -14,7 +14,10 @@
 #include "gui/input.h"
 #include "gui/strip.h"
 #include "gui/window.h"
+#include "gui/display.h"
 #include "image/access.h"
+#include "image/compose.h"
+#include "image/newfile.h"
 #include "image/slots.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
@@ -72,8 +75,8 @@ enum Command : uint8_t {
     CmdUnknown, CmdMessage, CmdError, CmdExit, CmdShowStatus, CmdCompareInt, CmdCompareFlt,
     CmdCompareStr, CmdJump, CmdJumpEqual, CmdJumpNotEqual, CmdJumpLess, CmdJumpGreater,
     CmdJumpLessEqual, CmdJumpGreaterEqual, CmdJumpZero, CmdMov, CmdAdd, CmdInc, CmdSub, CmdDec,
-    CmdMul, CmdDiv, CmdMod, CmdSqr, CmdSqrt, CmdCreateImage, CmdLayerPutPixel, CmdSetActiveImage,
-    CmdSetActiveLayer,
+    CmdMul, CmdDiv, CmdMod, CmdSqr, CmdSqrt, CmdCreateImage, CmdRenderImage, CmdLayerPutPixel,
+    CmdSetActiveImage, CmdSetActiveLayer,
 };
 
 struct CommandName {
@@ -87,7 +90,8 @@ constexpr CommandName CommandNames[] = {
     {"JUMP>", CmdJumpGreater}, {"JUMP<=", CmdJumpLessEqual}, {"JUMP>=", CmdJumpGreaterEqual},
     {"JUMPZ", CmdJumpZero}, {"MOV", CmdMov}, {"ADD", CmdAdd}, {"INC", CmdInc}, {"SUB", CmdSub},
     {"DEC", CmdDec}, {"MUL", CmdMul}, {"DIV", CmdDiv}, {"MOD", CmdMod}, {"SQR", CmdSqr},
-    {"SQRT", CmdSqrt}, {"CREATEIMAGE", CmdCreateImage}, {"LAYERPUTPIXEL", CmdLayerPutPixel},
+    {"SQRT", CmdSqrt}, {"CREATEIMAGE", CmdCreateImage}, {"RENDERIMAGE", CmdRenderImage},
+    {"LAYERPUTPIXEL", CmdLayerPutPixel},
     {"SETACTIVEIMAGE", CmdSetActiveImage}, {"SETACTIVELAYER", CmdSetActiveLayer},
 };
 
@@ -484,11 +488,27 @@ bool CreateImageCommand() {
         return false;
     if (w.i < 24 || w.i > 2048 || h.i < 2 || h.i > 2048 || dpi.i < 72 || dpi.i > 600)
         return Fail(ScriptErrMessage, "Image size or resolution out of range.");
-    const uint16_t slot = CreateImage(w.i, h.i, dpi.i, name.s.View(), 2);
+    // As the New file dialog's OK with these values and "White paper".
+    const uint16_t before = ActiveWindow;
+    NewImageName = name.s.View();
+    NewImageWidth = int16_t(w.i);
+    NewImageHeight = int16_t(h.i);
+    NewImageResolution = int16_t(dpi.i);
+    NewImageContent = 2;
+    CreateNewImage();
+    const uint16_t slot = ActiveWindow != before && ActiveWindow != 0 ? WindowTable[ActiveWindow].ImageNumber : 0;
     if (slot == 0) return Fail(ScriptErrMessage, "Too many images open.");
     ActiveImage = int16_t(slot);
     ActiveLayer = int16_t(Img(slot).CurrentLayer);
     ImageStateChanged = 1;
+    return true;
+}
+
+bool RenderImageCommand() {
+    if (!Count(0)) return false;
+    if (!ActiveImageOpen()) return true;
+    InvalidateImage(uint16_t(ActiveImage));
+    RenderImage(uint16_t(ActiveImage));
     return true;
 }
 
@@ -574,6 +594,7 @@ Outcome Execute(Command c, int32_t& next) {
         case CmdSqr: ok = Square(false); break;
         case CmdSqrt: ok = Square(true); break;
         case CmdCreateImage: ok = CreateImageCommand(); break;
+        case CmdRenderImage: ok = RenderImageCommand(); break;
         case CmdLayerPutPixel: ok = PutPixelCommand(); break;
         case CmdSetActiveImage: ok = SetActiveImageCommand(); break;
         case CmdSetActiveLayer: ok = SetActiveLayerCommand(); break;

@@ -1,0 +1,194 @@
+// The colour window, the Color picker, the Gradients window and the Gradient
+// editor on the skinned desktop in a real X server, with the shipped
+// palette and gradients, kept as screenshots under the build's artifacts
+// folder. The drawing runs in a child process because the gateway keeps
+// global state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "gui/display.h"
+#include "gui/font.h"
+#include "gui/input.h"
+#include "gui/sprite.h"
+#include "gui/strip.h"
+#include "gui/vg.h"
+#include "gui/widget.h"
+#include "gui/window.h"
+#include "gui/winsvc.h"
+#include "image/blendtab.h"
+#include "paint/colour.h"
+#include "paint/colourwin.h"
+#include "paint/gradient.h"
+#include "paint/gradwin.h"
+#include "shell/config.h"
+#include "win32/win32.h"
+#include "xvfb_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
+
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fs::exists(path)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+void Mark(const std::string& path, const std::string& text) {
+    std::ofstream(path + ".part") << text;
+    fs::rename(path + ".part", path);
+}
+
+std::string RectText(uint16_t n) {
+    const WindowRecord& r = WindowTable[n];
+    return std::to_string(r.X1) + ' ' + std::to_string(r.Y1) + ' ' + std::to_string(r.X2) + ' ' + std::to_string(r.Y2) +
+           '\n';
+}
+
+struct Rect {
+    int x1, y1, x2, y2;
+};
+
+// Distinct colours inside a rectangle of a screenshot.
+size_t Colours(const xkit::Png& png, const Rect& r) {
+    std::vector<uint32_t> seen;
+    for (int y = r.y1; y <= r.y2; ++y)
+        for (int x = r.x1; x <= r.x2; ++x) {
+            const uint32_t c = png.At(x, y);
+            if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+            if (seen.size() > 400) return seen.size();
+        }
+    return seen.size();
+}
+
+TEST(PaintXvfb, ColourAndGradientWindowsOnTheSkinnedDesktop) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string x = "DISPLAY=" + server.Name() + " ";
+    char tmpl[] = "/tmp/vxpaintx-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    fs::create_directories(kArtifacts);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        setenv("VIDGATE_BACKEND", "sdl", 1);
+        setenv("VX_PAINT_SCREENS_DIR", dir.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X libraries' own allocations
+        execl("/proc/self/exe", "vxtests", "--gtest_filter=PaintXvfbChild.DISABLED_Draw",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{child};
+
+    for (const char* step : {"colour", "gradients"}) {
+        ASSERT_TRUE(WaitForFile(dir + "/" + step, 30s)) << step << " was not drawn";
+        const std::string window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
+        ASSERT_FALSE(window.empty());
+        const std::string shot = kArtifacts + "/screen-" + step + ".png";
+        ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + shot));
+        xkit::Png png;
+        ASSERT_TRUE(xkit::ReadPng(shot, png));
+        std::ifstream rects(dir + "/" + step);
+        Rect a{}, b{};
+        ASSERT_TRUE(bool(rects >> a.x1 >> a.y1 >> a.x2 >> a.y2 >> b.x1 >> b.y1 >> b.x2 >> b.y2));
+        ASSERT_LT(std::max(a.x2, b.x2), png.w);
+        ASSERT_LT(std::max(a.y2, b.y2), png.h);
+        // Palette cells, ramps, the spectrum and gradient bars: many colours in each window.
+        EXPECT_GT(Colours(png, {a.x1 + 4, a.y1 + 24, a.x2 - 4, a.y2 - 4}), 60u) << step;
+        EXPECT_GT(Colours(png, {b.x1 + 4, b.y1 + 24, b.x2 - 4, b.y2 - 4}), 60u) << step;
+        Mark(dir + "/" + step + ".seen", "1");
+    }
+    int status = 0;
+    for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(20ms);
+    reaper.pid = -1;
+    ASSERT_TRUE(WIFEXITED(status)) << "the drawing child did not finish";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the drawing child failed (its output is above)";
+    fs::remove_all(dir);
+}
+
+// Runs only inside the child of the test above.
+TEST(PaintXvfbChild, DISABLED_Draw) {
+    const char* d = getenv("VX_PAINT_SCREENS_DIR");
+    if (!d) GTEST_SKIP() << "runs inside PaintXvfb";
+    const std::string dir = d;
+    ASSERT_TRUE(SetVideoMode(-1, -1, 32, false));
+    MapFrameBuffer();
+    ActiveMakeColor = MakeColor;
+    ActiveRgbRunToScreen = RgbRunToScreen;
+    SetMainWindowTitle("Orvenstad Vexalon");
+    SelectFont(1);
+    SetDesktopArea();
+    SetBevelAmounts(ScreenBitsPerPixel);
+    VgSetPointerHandler(MouseEventHandler);
+    SetMouseRange(0, 0, ScreenMaxX, ScreenMaxY);
+    Skins = W32WindowsPath(VX_BIN_DIR "/SKINS") + "\\";
+    ActiveSkin = "Blue";
+    ListSkins();
+    ApplySkin();
+    LoadWidgetPictures();
+    LoadBuiltInSprites();
+    LoadStripPictures();
+    LoadBuiltInSprite(MenuBarPictureData, MenuBarPicture);
+    DrawMenuBar();
+    RedrawScreen();
+    DrawStatusStrip();
+    BuildColorTables();
+    Gradients = W32WindowsPath(VX_BIN_DIR "/GRADIENT") + "\\";
+    Palette = "DEFAULT.PAL";
+    LoadPaletteFile();
+    ForegroundColor = {220, 90, 30};
+    BackgroundColor = {30, 60, 160};
+    LoadGradients();
+    ASSERT_GE(GradientCount, 3);
+
+    // The colour window on its Palette tab and the Color picker.
+    OpenColorWindow();
+    ColorWindowPage = 2;
+    DrawWindow(ColorWindow);
+    OpenPickerWindow();
+    FlushScreen();
+    Mark(dir + "/colour", RectText(ColorWindow) + RectText(PickerWindow));
+    for (int i = 0; i < 1500 && !fs::exists(dir + "/colour.seen"); ++i) std::this_thread::sleep_for(20ms);
+    CloseColorPicker();
+    ColorWindowPage = 3;
+    DrawWindow(ColorWindow);
+
+    // The Gradients window and the Gradient editor on a shipped gradient.
+    ActiveGradient = 3;
+    OpenGradientWindow();
+    OpenGradientEditor();
+    FlushScreen();
+    Mark(dir + "/gradients", RectText(GradientWindow) + RectText(GradientEditorWindow));
+    for (int i = 0; i < 1500 && !fs::exists(dir + "/gradients.seen"); ++i) std::this_thread::sleep_for(20ms);
+    CloseGradientEditor();
+    CloseGradientWindow();
+    CloseColorWindow();
+    FreeGradients();
+    CloseDisplay();
+}
+
+}  // namespace
