@@ -36,21 +36,22 @@ VX_EXPORT void PluginThread(int32_t* done) {
     ProgressProc(Counter - Y1, Y2 - Y1);
     const int16_t layer = ApiLayer();
     const uint32_t l = uint16_t(layer);
-    if (PlainRowAccess(layer, X1 - 1, X2 - 1, Row - 1) && PlainRowAccess(layer, X1, X2, Row)) {
+    // At the image's top row and left column the neighbour is taken at the edge.
+    const int32_t upRow = Row > 0 ? Row - 1 : 0, upStart = X1 > 0 ? X1 - 1 : 0;
+    if (PlainRowAccess(layer, upStart, X2, upRow) && PlainRowAccess(layer, X1, X2, Row)) {
         // Plain copies: both rows in buffers of our own, the result written once.
         static PluginPixel up[MaxRowPixels], row[MaxRowPixels];
-        GetRowProc(ApiImage, l, X1 - 1, Row - 1, X2 - 1, up);
+        GetRowProc(ApiImage, l, upStart, upRow, X2, up);
         GetRowProc(ApiImage, l, X1, Row, X2, row);
-        for (int32_t i = 0; i <= X2 - X1; ++i) {
-            PluginPixel& q = row[i];
-            const PluginPixel& p = up[i];
+        for (int32_t x = X1; x <= X2; ++x) {
+            PluginPixel& q = row[x - X1];
+            const PluginPixel& p = up[(x > 0 ? x - 1 : 0) - upStart];
             q.R = Relief(q.R, p.R), q.G = Relief(q.G, p.G), q.B = Relief(q.B, p.B);
         }
         PutRowProc(ApiImage, l, X1, Row, X2, row);
     } else {
         for (int32_t x = X2; x >= X1; --x) {
             PluginPixel p{0, 0, 0, 0}, q{0, 0, 0, 0};
-            // At the image's top row and left column the neighbour is taken at the edge.
             GetPixelProc(ApiImage, l, x > 0 ? x - 1 : 0, Row > 0 ? Row - 1 : 0, &p);
             GetPixelProc(ApiImage, l, x, Row, &q);
             q.R = Relief(q.R, p.R), q.G = Relief(q.G, p.G), q.B = Relief(q.B, p.B);
