@@ -496,4 +496,18 @@ TEST_F(RecentFiles, SettingsDialogWritesItsKeysWithinRange) {
     InitMessageBoxes();
 }
 
+TEST_F(RecentFiles, AltNumberSplitsThePathAndOpensWithoutTheDialog) {
+    InitMessageBoxes();
+    const ShortString browser = BrowserDirectory;
+    RecentName[2] = "Pic";
+    RecentPath[2] = "C:\\dir\\sub\\pic.zzq";
+    OpenRecentFile(1);                    // an empty entry does nothing
+    EXPECT_EQ(BrowserDirectory.View(), browser.View());
+    OpenRecentFile(2);
+    EXPECT_EQ(BrowserDirectory.View(), "C:\\dir\\sub");
+    EXPECT_EQ(FileDialogName.View(), "pic.zzq");
+    BrowserDirectory = browser;
+    InitMessageBoxes();
+}
+
 }  // namespace
