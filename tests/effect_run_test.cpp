@@ -17,6 +17,7 @@
 #include "image/compose.h"
 #include "image/undo.h"
 #include "shell/config.h"
+#include "shell/mainloop.h"
 #include "shell/startup.h"
 
 namespace {
@@ -558,6 +559,50 @@ TEST_F(EffectRunTest, InformationAndFailuresOfTheTestLibrary) {
     EXPECT_FALSE(EffectRunActive(a));
     EXPECT_TRUE(ShownContains("tstflag.so: "));
     EXPECT_EQ(+e.Running, 0);
+}
+
+TEST_F(EffectRunTest, TheMainLoopStepsRunsAndF6RepeatsOnTheActiveImage) {
+    ControlPainter = PaintControlList;
+    IdlePhaseLimit = 10;
+    auto window = [](uint16_t n) {
+        const uint16_t w = AddWindow(50, 50, 250, 200, "img", CloseBox | DocumentWindow);
+        WindowTable[w].ImageNumber = n;
+        WindowTable[w].CloseHandler = CloseImage;
+        Img(n).Window = w;
+        DrawWindow(w);
+        ActivateWindow(w);
+        return w;
+    };
+    const uint16_t spin = FindEffect("Radial Blur");
+    const uint16_t a = Make(64, 1000, 1, Pattern), b = Make(32, 32, 1, Pattern), ref = Make(32, 32, 1, Pattern);
+    const uint16_t wa = window(a), wb = window(b);
+    EffectImage = a;
+    LastEffect = spin;
+    ShowEffectDialog(spin);
+    EffectTable[spin]->Record.Values[0] = 90;
+    EffectDialogOK();
+    ActivateWindow(wa);
+    MainLoopPass();
+    EXPECT_EQ(ActiveImage, 0) << "an image with a running effect is left alone";
+    ActivateWindow(wb);
+    MainLoopPass();
+    EXPECT_EQ(ActiveImage, b);
+    ASSERT_TRUE(EffectRunActive(a)) << "a large run takes many passes";
+    // The key reaches the loop; the repeat waits while the effect still runs.
+    ASSERT_TRUE(vgmem::KeyByName("f6"));
+    for (int i = 0; i < 40 && (vgmem::Pending() > 0 || KeyPressed()); ++i) MainLoopPass();
+    EXPECT_FALSE(EffectRunActive(b));
+    for (int i = 0; i < 100000 && EffectRunActive(a); ++i) MainLoopPass();
+    ASSERT_FALSE(EffectRunActive(a));
+    ASSERT_TRUE(vgmem::KeyByName("f6"));
+    for (int i = 0; i < 40 && (vgmem::Pending() > 0 || KeyPressed()); ++i) MainLoopPass();
+    for (int i = 0; i < 100000 && EffectRunActive(b); ++i) MainLoopPass();
+    int16_t values[32] = {};
+    values[0] = 90, values[1] = 1, values[2] = 180, values[3] = 2;
+    RunDirect(ref, spin, values, 0, 0, 31, 31);
+    EXPECT_EQ(UndoCount(b), 1);
+    EXPECT_EQ(Differ(Pixels(b, 1), Pixels(ref, 1)), 0);
+    IdlePhaseLimit = 0;
 }
 
 }  // namespace
