@@ -94,9 +94,11 @@ void FinishRun(uint16_t image, EffectRecord& e, bool imageOpen) {
             if (w >= 1 && w <= MaxWindows) TaskBarPrefix[w].Set("");
             StatusMode = 1;
             TaskBarPinned = 0;
-            if (DisplayOpen()) DrawStatusStrip();
             InvalidateImage(image);
-            RenderImage(image);
+            if (DisplayOpen()) {
+                DrawStatusStrip();
+                RenderImage(image);
+            }
             MarkImageStateChanged();
         }
     }
