@@ -271,6 +271,19 @@ TEST_F(EffectRunTest, StoppingAndClosingEndTheRunCleanly) {
     ShowEffectDialog(spin);
     EffectDialogOK();
     IdleHook();
+    // Closing asks; "no" leaves the run going, "yes" stops it and the image stays.
+    vgmem::Type("n");
+    CloseImageSlot(a);
+    EXPECT_TRUE(ImageOpen(a));
+    IdleHook();
+    EXPECT_TRUE(EffectRunActive(a));
+    vgmem::Type("y");
+    CloseImageSlot(a);
+    EXPECT_TRUE(ImageOpen(a));
+    IdleHook();
+    EXPECT_FALSE(EffectRunActive(a));
+    ShowEffectDialog(spin);
+    EffectDialogOK();
     IdleHook();
     StopEffect(a);
     IdleHook();
@@ -418,12 +431,25 @@ TEST_F(EffectRunTest, DialogControlsAreBoundToTheRecordAndThePreviewGivesThePixe
         ASSERT_NE(EffectPreviewSprite, nullptr);
         EXPECT_EQ(EffectPreviewSprite->width, 84);
         EXPECT_EQ(EffectPreviewSprite->height, 67);
+        // The area is centred on the image: its left columns and top rows lie outside
+        // and show the check pattern.
+        uint32_t corner = 0;
+        std::memcpy(&corner, EffectPreviewSprite->Pixels(), size_t(BytesPerPixel));
+        EXPECT_EQ(corner, ActiveMakeColor(191, 191, 191));
         EXPECT_EQ(Differ(Pixels(a, 1), l1), 0);
         EXPECT_EQ(Differ(Pixels(a, 2), l2), 0);
         EXPECT_FALSE(EffectRunActive(a));
         EXPECT_EQ(+e.Running, 0);
         EXPECT_EQ(e.Library, nullptr);
     }
+    // With automatic preview, painting the dialog renders it once per change.
+    const bool savedAuto = AutoEffectPreview;
+    AutoEffectPreview = true;
+    FreeSprite(EffectPreviewSprite);
+    DrawWindow(EffectDialog);
+    EXPECT_NE(EffectPreviewSprite, nullptr);
+    EXPECT_EQ(Differ(Pixels(a, 1), l1), 0);
+    AutoEffectPreview = savedAuto;
     EXPECT_EQ(UndoCount(a), 0) << "a preview records no undo step";
     EffectDialogCancel();
     EXPECT_EQ(EffectPreviewSprite, nullptr);
