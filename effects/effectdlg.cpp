@@ -34,6 +34,7 @@ struct {
 } PreviewReference{};
 
 int16_t EffectPage = 1;
+constexpr int32_t MaxPreviewSteps = 100000;   // far more than the 67 rows of the area need
 PluginControl DialogControls[MaxPluginControls];
 int DialogControlCount = 0;
 uint8_t AnimationOperations[64];
@@ -192,6 +193,11 @@ void ShowEffectDialog(uint16_t effect) {
     EffectRecord* ep = Effect(effect);
     const uint16_t image = EffectImage;
     if (!ep || !ImageOpen(image) || ep->Running) return;
+    // One dialog at a time: an open one comes forward instead.
+    if (EffectDialog != 0 && !RepeatingEffect && !ExplorerRendering) {
+        ActivateWindow(EffectDialog);
+        return;
+    }
     EffectRecord& e = *ep;
     PluginRecord& r = e.Record;
     ImageSlot& s = Img(image);
@@ -219,7 +225,6 @@ void ShowEffectDialog(uint16_t effect) {
                 ShowMessage("This effect is not installed correctly...");
                 return;
             }
-            if (EffectDialog != 0) RemoveWindow(EffectDialog);
             BuildItemLists();
             int16_t x1, y1, x2, y2;
             PlaceDialog(210, DialogControlCount * 20 + 135, x1, y1, x2, y2);
@@ -347,7 +352,14 @@ void RenderEffectPreview() {
     SyncPreviewEffect = DialogEffect;
     StartEffect(DialogEffect);
     // The run is stepped here; the dialog waits for it, other runs pause.
-    while (e.Running && EffectRunActive(image)) StepEffects();
+    // A library that never reports done would hold the dialog for ever.
+    for (int32_t steps = 0; e.Running && EffectRunActive(image); ++steps) {
+        if (steps >= MaxPreviewSteps) {
+            EndEffectRun(image);
+            break;
+        }
+        StepEffects();
+    }
     e.Running = 0;
     SyncPreviewEffect = 0;
     r.Preview = 0;

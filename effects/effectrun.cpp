@@ -329,6 +329,9 @@ void StepEffects() {
         if (!r.OK && r.Preview == 0) {
             ShowMessage("Thread error: " + r.ErrorText.Str());
             done = 1, last = true;
+        } else if (!r.OK) {
+            // A preview that failed is over: it shows no message and waits for nothing.
+            done = 1;
         }
         if (!done) continue;
         CallThreadDone(e);

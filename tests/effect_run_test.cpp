@@ -578,6 +578,20 @@ TEST_F(EffectRunTest, InformationAndFailuresOfTheTestLibrary) {
     EXPECT_TRUE(ShownContains("Thread error: step failed"));
     EXPECT_EQ(e.Library, nullptr);
 
+    // A preview whose library reports an error ends there, silently.
+    MessageQueueCount = 0;
+    const size_t shown = Shown().size();
+    DialogEffect = flag;
+    FillPluginRecord();
+    e.Record = PluginTemplate;
+    e.Record.ImageNumber = a, e.Record.Layer = 1;
+    e.Record.Values[20] = 30000, e.Record.Values[21] = 2;
+    RenderEffectPreview();
+    EXPECT_EQ(e.Record.Values[22], 2);
+    EXPECT_FALSE(EffectRunActive(a));
+    EXPECT_EQ(Shown().size(), shown);
+    FreeSprite(EffectPreviewSprite);
+
     // A library that is gone: its name and the system's text; nothing armed.
     fs::remove(dir + "/tstflag.so");
     MessageQueueCount = 0;
