@@ -56,8 +56,8 @@ protected:
         char tmpl[] = "/tmp/vxefxXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        for (const char* f : {"efxspin.so", "efxsmear.so"})
-            fs::copy_file(std::string(VX_PLUGIN_DIR) + "/" + f, dir + "/" + f);
+        for (const fs::directory_entry& f : fs::directory_iterator(VX_PLUGIN_DIR))
+            if (f.path().extension() == ".so") fs::copy_file(f.path(), dir + "/" + f.path().filename().string());
         fs::copy_file(std::string(VX_TEST_PLUGIN_DIR) + "/tstflag.so", dir + "/tstflag.so");
         savedPlugins = Plugins;
         Plugins = W32WindowsPath(dir) + "\\";
@@ -599,6 +599,52 @@ TEST_F(EffectRunTest, InformationAndFailuresOfTheTestLibrary) {
     EXPECT_FALSE(EffectRunActive(a));
     EXPECT_TRUE(ShownContains("tstflag.so: "));
     EXPECT_EQ(+e.Running, 0);
+}
+
+// Every library of the program folder: its dialog (when it has one) with a preview
+// that gives the pixels back, then the stepped run against the same library run
+// synchronously with the same values.
+TEST_F(EffectRunTest, EveryLibraryRunsSteppedAsItRunsDirectly) {
+    ASSERT_GE(EffectCount, 11);
+    int changed = 0;
+    for (int effect = 1; effect <= EffectCount; ++effect) {
+        EffectRecord& e = *EffectTable[effect];
+        if (e.FileName.View().substr(0, 3) != "efx") continue;
+        SCOPED_TRACE(e.Name.Str());
+        MessageQueueCount = 0;
+        const uint16_t a = Make(40, 30, 1, Pattern), ref = Make(40, 30, 1, Pattern);
+        const std::vector<Pixel> before = Pixels(a, 1);
+        EffectImage = a;
+        ShowEffectDialog(uint16_t(effect));
+        if (e.Flags & EffectHasDialog) {
+            ASSERT_NE(EffectDialog, 0);
+            if (!(e.Flags & EffectNoPreview)) {
+                PreviewClick();
+                EXPECT_NE(EffectPreviewSprite, nullptr);
+                EXPECT_EQ(Differ(Pixels(a, 1), before), 0);
+            }
+            EffectDialogOK();
+        }
+        StepUntilDone(a);
+        EXPECT_EQ(e.Library, nullptr);
+        EXPECT_EQ(+e.Running, 0);
+        if (e.Name.View() == "Add Pattern") {
+            // No pattern is loaded here: the library's own message, nothing changed.
+            EXPECT_TRUE(ShownContains("You will need patterns installed to run this effect."));
+            EXPECT_EQ(Differ(Pixels(a, 1), before), 0);
+        } else if (e.Name.View() != "Water painting") {   // its dabs fall at random
+            int16_t values[32];
+            std::memcpy(values, e.Record.Values, sizeof values);
+            RunDirect(ref, uint16_t(effect), values, 0, 0, 39, 29);
+            EXPECT_EQ(Differ(Pixels(a, 1), Pixels(ref, 1)), 0);
+        }
+        changed += Differ(Pixels(a, 1), before) > 0;
+        DiscardUndo(a);
+        Img(a).Changed = Img(ref).Changed = 0;
+        CloseImageSlot(a);
+        CloseImageSlot(ref);
+    }
+    EXPECT_GE(changed, 10);   // all but the one without a pattern
 }
 
 TEST_F(EffectRunTest, TheMainLoopStepsRunsAndF6RepeatsOnTheActiveImage) {
