@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "effects/effectdlg.h"
+#include "effects/effectrun.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "gui/display.h"
@@ -45,7 +47,6 @@
 
 int16_t MenuTitleLeft[10], MenuTitleRight[10];
 uint16_t OpenTitle = 0;
-int16_t LastEffect = 0;
 MenuBuild MenuLists;
 
 namespace {
@@ -394,12 +395,13 @@ void BuildEffects(MenuBuild& b) {
         for (int j = 1; j <= cats[c].count; ++j) {
             const int16_t e = cats[c].effects[j];
             b.effectOf[c][j] = e;
-            // The effect dialogs are not in the program yet: every effect stays grey.
-            s.Item(EffectTable[e]->Name.View(), Later);
+            const EffectRecord& r = *EffectTable[e];
+            const bool on = r.Running ? false : r.Flags == 4 ? IsAnimation() : HasImage();
+            s.Item(r.Name.View(), On(on));
         }
     }
     ListWriter w(b.top, MenuListSize);
-    w.Item("Repeat effect|F6;Repeat last used effect on this image.", Later);
+    w.Item("Repeat effect|F6;Repeat last used effect on this image.", On(HasImage() && LastEffect != 0));
     w.Item("Effect explorer;Preview effects in categories.", Later);
     w.Separator();
     for (int c = 1; c <= k; ++c) w.Sub(cats[c].name.View(), lists[c], uint16_t(c * 100));
@@ -524,8 +526,7 @@ void BuildHelp(MenuBuild& b) {
         int n = 0;
         for (int i = 1; i <= FilterCount && i <= MaxFilters; ++i)
             if (FilterTable[i] && FilterTable[i]->Flags == 1) {
-                // The plug-in information lines are not in the program yet.
-                f.Item(FilterTable[i]->Name.View(), Later);
+                f.Item(FilterTable[i]->Name.View());
                 if (n < 64) b.filterOf[0][++n] = i;
             }
         if (FilterCount == 0) f.Item("none", MenuDisabled);
@@ -535,7 +536,7 @@ void BuildHelp(MenuBuild& b) {
         int n = 0;
         for (int i = 1; i <= EffectCount && i <= MaxEffects; ++i)
             if (EffectTable[i] && EffectTable[i]->Flags == 1) {
-                e.Item(EffectTable[i]->Name.View(), Later);
+                e.Item(EffectTable[i]->Name.View());
                 if (n < 64) b.filterOf[1][++n] = i;
             }
         if (EffectCount == 0) e.Item("none", MenuDisabled);
@@ -589,7 +590,7 @@ void FileAction(int r, const MenuBuild& b) {
         return;
     case 7: if (img) ShowPrintDialog(uint16_t(ActiveImage)); return;
     case 9: OpenOnlineWindow(); return;
-    case 12: ExitSequence();
+    case 12: ExitSequence(); break;
     default:
         if (r >= 14 && r <= 17 && b.recentEntry[r - 13] != 0) OpenRecentFile(b.recentEntry[r - 13]);
     }
@@ -669,6 +670,20 @@ void LayerAction(int r) {
 }
 
 void EffectsAction(int r, const MenuBuild& b) {
+    if (r == 1) {
+        if (HasImage()) RepeatLastEffect(uint16_t(ActiveImage));
+        return;
+    }
+    if (r >= 100) {
+        const int c = r / 100, j = r % 100;
+        if (c > 32 || j < 1 || j > 32) return;
+        const int16_t e = b.effectOf[c][j];
+        if (e == 0 || !HasImage() || !EffectTable[e] || EffectTable[e]->Running) return;
+        EffectImage = uint16_t(ActiveImage);
+        LastEffect = uint16_t(e);
+        ShowEffectDialog(uint16_t(e));
+        return;
+    }
     // The menu plug-ins follow the categories' separator.
     int k = 0;
     for (int c = 1; c <= 32 && b.effectOf[c][1] != 0; ++c) k = c;
@@ -738,7 +753,16 @@ void WindowAction(int r, const MenuBuild& b) {
     ImageStateChanged = 1;
 }
 
-void HelpAction(int r) {
+void HelpAction(int r, const MenuBuild& b) {
+    // About plugins: file-format plug-ins return 300 + j, effects 400 + j.
+    if (r > 300 && r <= 364 && b.filterOf[0][r - 300] != 0) {
+        ShowPluginInfo(2, b.filterOf[0][r - 300]);
+        return;
+    }
+    if (r > 400 && r <= 464 && b.filterOf[1][r - 400] != 0) {
+        ShowPluginInfo(1, b.filterOf[1][r - 400]);
+        return;
+    }
     switch (r) {
     case 1: ShowHelpPage("main"); return;
     case 2: ShowHelpPage("idx"); return;
@@ -827,7 +851,7 @@ void RunMenuAction(int n, int result, const MenuBuild& b) {
     case 6: break;
     case 7: SettingsAction(result); break;
     case 8: WindowAction(result, b); break;
-    case 9: HelpAction(result); break;
+    case 9: HelpAction(result, b); break;
     default: break;
     }
 }

@@ -9,7 +9,6 @@
 // ---- state ----
 extern int16_t MenuTitleLeft[10], MenuTitleRight[10]; // x range of titles 1..9
 extern uint16_t OpenTitle;                    // the title TrackMenuBar opened last, 0 none
-extern int16_t LastEffect;                    // effect last run from the Effects menu, 0 none
 
 constexpr int MenuListSize = 8192;            // the shared top-level list
 constexpr int MaxMenuSubLists = 40;           // submenu lists a menu may build

@@ -283,6 +283,22 @@ TEST_F(MenuState, EffectsMenuGroupsSortsAndCaps) {
     }
     EXPECT_EQ(items.back(), "+Script interpreter");
 
+    // Enabled with an image; an animation-only effect only for an animation; a running one never.
+    EffectCount = 0;
+    add("Plain", "A");
+    add("Frames", "A");
+    add("Busy", "A");
+    EffectTable[2]->Flags = 4;
+    EffectTable[3]->Running = 1;
+    Image(2);
+    BuildMenu(5, *b);
+    EXPECT_EQ(SubItems(b->top, 4), (std::vector<std::string>{"-Busy", "-Frames", "+Plain"}));
+    Img(ActiveImage).IsAnimation = 1;
+    BuildMenu(5, *b);
+    EXPECT_EQ(SubItems(b->top, 4), (std::vector<std::string>{"-Busy", "+Frames", "+Plain"}));
+    EffectTable[3]->Running = 0;
+    DropImages();
+
     // One group of 40 effects keeps 32.
     EffectCount = 0;
     for (int i = 0; i < 40; ++i) add(("E" + std::to_string(10 + i)).c_str(), "one");
