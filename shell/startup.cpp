@@ -31,9 +31,11 @@
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
+#include "paint/layerwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
@@ -503,6 +505,7 @@ void MainProgram() {
     //    selection changes through its hook.
     ImageSlotsAddress = ImageSlots;
     ImageStateHook = [] { ImageStateChanged = 1; };
+    ActiveImageHook = [] { return ActiveImage; };
     UndoBytesHook = UndoBytes;
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
@@ -541,6 +544,7 @@ void MainProgram() {
     //     the day: with their windows.
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (LayerWindowPosition.visible) OpenLayerWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The compositor renders from the idle hook. Until the effect host's
