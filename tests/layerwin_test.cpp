@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "gui/window.h"
@@ -231,12 +232,30 @@ TEST_F(LayerWin, TheWindowOpensWithItsFourTabsAndClicksReachTheList) {
     EXPECT_EQ(w.X2 - w.X1, 200);
     EXPECT_EQ(int(w.MinWidth), 201);
     EXPECT_EQ(int(w.MaxWidth), 201);
-    for (int16_t page = 1; page <= 4; ++page) {
-        LayerWindowPage = page;
+    // Each tab header, clicked through the dispatcher, shows its page; the screen of
+    // each is kept.
+    struct Tab {
+        int32_t x1, x2, y;
+        std::string caption;
+    };
+    std::vector<Tab> tabs;
+    ControlCursor c;
+    for (bool more = FirstControl(LayerWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlTabPage)
+            tabs.push_back({c.tabX, c.tabRight, c.originY, std::string(ControlText(c, TabCaptionAt))});
+    ASSERT_EQ(tabs.size(), 4u);
+    std::filesystem::create_directories(VX_BIN_DIR "/../artifacts");
+    for (int16_t page = 4; page >= 1; --page) {
+        const Tab& t = tabs[size_t(page - 1)];
+        const int x = w.X1 + (t.x1 + t.x2) / 2, y = w.Y1 + t.y + 9;
+        vgmem::RunScriptLine("click left " + std::to_string(x) + " " + std::to_string(y));
+        VgPoll();
+        HandleWindowClick(LayerWindow);
+        while (vgmem::Pending()) VgPoll();
+        EXPECT_EQ(LayerWindowPage, page) << t.caption;
         DrawWindow(LayerWindow);
+        vgmem::SavePng(VX_BIN_DIR "/../artifacts/layer-window-" + t.caption + ".png", false);
     }
-    LayerWindowPage = 1;
-    DrawWindow(LayerWindow);
     // A click on the second row of the list, through the window's click dispatch.
     int32_t ox, oy, r, b;
     GetClientArea(LayerWindow, ox, oy, r, b);
