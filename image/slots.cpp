@@ -26,6 +26,7 @@ int (*ImagesWithUndoHook)() = nullptr;
 bool (*ClipboardHoldsDataHook)() = nullptr;
 bool (*EffectActiveHook)(uint16_t image) = nullptr;
 void (*StopEffectHook)(uint16_t image) = nullptr;
+void (*EndEffectHook)(uint16_t image) = nullptr;
 void (*ImageStateHook)() = nullptr;
 
 namespace {
@@ -216,6 +217,8 @@ void CloseImageSlot(uint16_t image) {
         // The question's wait ran the idle work; the image may be gone already.
         if (!ImageOpen(image)) return;
     }
+    // Nothing may step on the slot once it is freed (the exit closes images with runs).
+    if (EndEffectHook) EndEffectHook(image);
     uint16_t window = s.Window;
     ReleaseSlot(image);
     s.Window = 0;

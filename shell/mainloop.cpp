@@ -6,6 +6,7 @@
 #include "shell/mainloop.h"
 
 #include <cmath>
+#include "effects/effectdlg.h"
 #include "gui/click.h"
 #include "gui/hint.h"
 #include "gui/input.h"
@@ -358,7 +359,7 @@ void HandleExtendedKey(uint8_t scan) {
                           scan == 72 ? -step : scan == 80 ? step : 0);
             break;
         }
-        // F6 (repeat the last effect): with the effect host.
+        if (scan == 64) RepeatLastEffect(uint16_t(ActiveImage));   // F6
         break;
     }
 }

@@ -26,6 +26,7 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "effects/effectrun.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "image/access.h"
@@ -224,11 +225,6 @@ void NewHandler() { RunError(203); }
 alignas(16) char g_signalStack[1 << 16];
 
 void TestFault();
-
-// One idle pass while no plug-in can run: the compositor's next slice.
-void RenderIdlePass() {
-    if (RenderHook) RenderHook();
-}
 
 }  // namespace
 
@@ -547,10 +543,10 @@ void MainProgram() {
     if (LayerWindowPosition.visible) OpenLayerWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
-    // 14. The compositor renders from the idle hook. Until the effect host's
-    //     StepEffects steps plug-ins first, the idle pass is the render hook alone.
+    // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;
-    IdleHook = RenderIdlePass;
+    InitEffectHost();
+    IdleHook = StepEffects;
     // 15. The arrow.
     SetPointerShape(1);
     // 16.
