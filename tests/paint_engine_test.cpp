@@ -433,6 +433,20 @@ TEST_F(PaintEngine, WritesGoThroughSelectionLockAndEditTarget) {
     s.EditTarget = 0;
 }
 
+TEST_F(PaintEngine, SymmetricDabsMirrorAboutTheCentreWithTheChosenDab) {
+    AddBrush(FlatBrush(1, 1, 255));
+    const int16_t saved = ObjectDrawWith;
+    ObjectDrawWith = 0;
+    SymmetricDab(10, 10, 3, 2);
+    EXPECT_EQ(At(13, 12), (Px4{100, 100, 100, 0}));
+    ObjectDrawWith = 1;
+    g_dabs.clear();
+    SymmetricDab(10, 10, 3, 2);
+    for (auto [x, y] : {std::pair{13, 12}, {7, 12}, {13, 8}, {7, 8}}) EXPECT_EQ(At(x, y), (Px4{250, 20, 0, 0})) << x << "," << y;
+    EXPECT_EQ(At(10, 10), (Px4{100, 100, 100, 0}));
+    ObjectDrawWith = saved;
+}
+
 // ---------------------------------------------------------------- the gradient
 
 TEST_F(PaintEngine, GradientTableAndItsCycling) {
