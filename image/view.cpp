@@ -55,11 +55,8 @@ bool ImageWindowOf(uint16_t image, uint16_t& w) {
     return w >= 1 && w <= MaxWindows && WindowTable[w].InUse && WindowTable[w].ImageNumber == image;
 }
 
-// The zoom is read by value: a packed field cannot be bound to a reference.
-int32_t ZoomOf(const ImageSlot& s) {
-    const int32_t z = s.Zoom;
-    return std::clamp(z, 0, MaxZoom);
-}
+// The packed field is read by value: a reference to it may be misaligned.
+int32_t ZoomOf(const ImageSlot& s) { return std::clamp<int32_t>(int32_t(s.Zoom), 0, MaxZoom); }
 
 const uint8_t* ViewPixels(const ImageSlot& s) {
     const BlockHandle h = s.ViewBlock;

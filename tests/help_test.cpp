@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "gui/ctrl.h"
@@ -13,6 +14,7 @@
 #include "gui/msgbox.h"
 #include "image/slots.h"
 #include "shell/help/help.h"
+#include "shell/startup.h"
 #include "win32/win32.h"
 
 namespace {
@@ -331,6 +333,122 @@ TEST_F(Help, TheMemorySweepLeavesThePageBitmapAlone) {
     EXPECT_EQ(PagePixel(15, 15), MakeColor(1, 2, 3));
     CloseHelpWindow();
     EXPECT_EQ(BlockTable[page].inUse, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The page bitmap holds screen pixels of the open depth.
+TEST(HelpDepths, PagePixelsAtEveryDepth) {
+    for (int depth : {8, 16, 32}) {
+        SCOPED_TRACE(depth);
+        wtest::ScreenTest screen;
+        screen.Open(depth);
+        ASSERT_TRUE(InitMemoryEngine(16 << 20));
+        InitMessageBoxes();
+        ControlPainter = PaintControlList;
+        char templ[] = "/tmp/vxhelpd-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        const std::string dir = templ, file = dir + "/VEXAL.HLP", windowsFile = W32WindowsPath(file);
+        const char* saved = HelpFileName;
+        HelpFileName = windowsFile.c_str();
+        const std::string bytes =
+            HelpFileBytes({{"main", "Depth", 12, 6, {0, 255, 0}, PictureRecord(1, 1, 1)}}, {Solid(2, 2, 63, 0, 0)});
+        std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        ShowHelpPage("main");
+        ASSERT_NE(HelpPageBlock, 0);
+        EXPECT_EQ(int32_t(BlockTable[HelpPageBlock].size), 12 * 6 * BytesPerPixel);
+        auto pixel = [](int x, int y) {
+            uint32_t c = 0;
+            ReadBlock(HelpPageBlock, (y * HelpPageWidth + x) * BytesPerPixel, &c, BytesPerPixel);
+            return c;
+        };
+        EXPECT_EQ(pixel(0, 0), MakeColor(0, 255, 0));
+        EXPECT_EQ(pixel(2, 1), MakeColor(252, 0, 0));
+        EXPECT_EQ(pixel(2, 2), MakeColor(252, 0, 0));
+        EXPECT_EQ(pixel(11, 5), MakeColor(0, 255, 0));
+        CloseHelpWindow();
+        InitMessageBoxes();
+        HelpFileName = saved;
+        FreeAllBlocks();
+        screen.Close();
+        std::filesystem::remove_all(dir);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Help, TheFileBesideTheProgramIsFoundFromAnotherFolder) {
+    Write(HelpFileBytes({{"main", "Beside", 10, 10, {1, 1, 1}, ""}}, {}));
+    const LongString savedProgram = ProgramDirectory;
+    ProgramDirectory = W32WindowsPath(dir) + "\\";
+    HelpFileName = "VEXAL.HLP";   // not in the test's current folder
+    ShowHelpPage("main");
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Beside");
+    ProgramDirectory = savedProgram;
+}
+
+}  // namespace
+
+namespace {
+
+// Compiles sources with the build's help compiler; its exit status.
+int CompileHelp(const std::string& dir, const std::string& out, const std::vector<std::pair<std::string, std::string>>& sources) {
+    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" VX_BIN_DIR "/../tools/helpc' '" + out + "'";
+    for (const auto& [name, text] : sources) {
+        std::ofstream(dir + "/" + name) << text;
+        cmd += " '" + dir + "/" + name + "'";
+    }
+    const int status = std::system((cmd + " 2>/dev/null").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Help, TheHelpCompilerBuildsPagesPicturesAndLinks) {
+    const std::string pic =
+        "picture dot\nsize 3 2\nlegend\n. 3f3f3f\nR 3f0000\npixels\n.RR\nRR.\n";
+    const std::string one =
+        "page main\ntitle One\nsize 80 60\nbackground 10 20 30\npicture 4 5 dot\n"
+        "text 20 30\n{b}Hi\nthere\nend\nlink 20 5 two Next\n";
+    const std::string two = "page two\ntitle Two\nsize 50 40\nbackground ff ff ff\n";
+    ASSERT_EQ(CompileHelp(dir, file, {{"dot.pic", pic}, {"one.page", one}, {"two.page", two}}), 0);
+    ShowHelpPage("main");
+    ASSERT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - One");
+    EXPECT_EQ(PagePixel(0, 0), MakeColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(PagePixel(4, 5), MakeColor(252, 252, 252));
+    EXPECT_EQ(PagePixel(5, 5), MakeColor(252, 0, 0));
+    EXPECT_EQ(PagePixel(4, 6), MakeColor(252, 0, 0));
+    EXPECT_EQ(PagePixel(6, 6), MakeColor(252, 252, 252));
+    // The two lines, 12 rows apart, the first in the bold font.
+    int first = 0, second = 0;
+    for (int y = 30; y < 42; ++y)
+        for (int x = 20; x < 60; ++x) first += PagePixel(x, y) == 0;
+    for (int y = 42; y < 54; ++y)
+        for (int x = 20; x < 60; ++x) second += PagePixel(x, y) == 0;
+    EXPECT_GT(first, 5);
+    EXPECT_GT(second, 5);
+    ASSERT_EQ(HelpLinkCount, 1);
+    HelpPageClick(int16_t(2 + 22), int16_t(2 + 8));
+    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Two");
+
+    // Sources the compiler refuses rather than write a file the viewer would misread.
+    const std::pair<const char*, std::string> bad[] = {
+        {"coordinate above 255", "page p\nsize 10 10\ntext 300 1\nx\nend\n"},
+        {"key longer than 8", "page toolongkey\nsize 10 10\n"},
+        {"text without end", "page p\nsize 10 10\ntext 1 1\nx\n"},
+        {"unknown picture", "page p\nsize 10 10\npicture 1 1 none\n"},
+        {"content above 4096 bytes", "page p\nsize 10 10\ntext 1 1\n" + [] {
+             std::string s;
+             for (int i = 0; i < 40; ++i) s += std::string(120, 'x') + "\n";
+             return s;
+         }() + "end\n"},
+    };
+    for (const auto& [what, text] : bad)
+        EXPECT_NE(CompileHelp(dir, dir + "/bad.hlp", {{"bad.page", text}}), 0) << what;
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "gui/memblock.h"
 #include "gui/menu.h"
 #include "gui/msgbox.h"
+#include "image/blendtab.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/print/print.h"
 #include "win32/win32.h"
@@ -224,6 +226,36 @@ TEST_F(Printing, PageSetupSizeCentringAndPreview) {
     EXPECT_GT(shown, 10);
     ClosePageSetup();
     EXPECT_EQ(PageSetupWindow, 0);
+}
+
+TEST_F(Printing, TheDialogRendersTheWholeImageOnWhiteOnce) {
+    BuildColorTables();
+    InitCompositor();
+    const uint16_t image = CreateImage(6, 4, 150, "print", 3);   // one clear layer
+    ASSERT_NE(image, 0);
+    const uint16_t corner = NewLayer(image, 3, 2, 10, 20, 30, 0); // an opaque corner above it
+    ASSERT_NE(corner, 0);
+    Img(image).Layer(corner).X = 0;
+    Img(image).Layer(corner).Y = 0;
+    ShowPrintDialog(image);
+    ASSERT_NE(PrintDialogWindow, 0);
+    EXPECT_EQ(PrintImageSlot, image);
+    ASSERT_NE(PrintRenderBlock, 0);
+    EXPECT_EQ(RenderToMemory, 0);
+    EXPECT_EQ(RenderBuffer, 0);
+    std::vector<uint8_t> px(6 * 4 * 4);
+    ASSERT_TRUE(ReadBlock(PrintRenderBlock, 0, px.data(), int32_t(px.size())));
+    auto at = [&](int x, int y) { return std::array<int, 3>{px[(y * 6 + x) * 4], px[(y * 6 + x) * 4 + 1], px[(y * 6 + x) * 4 + 2]}; };
+    EXPECT_EQ(at(0, 0), (std::array<int, 3>{10, 20, 30}));
+    EXPECT_EQ(at(2, 1), (std::array<int, 3>{10, 20, 30}));
+    EXPECT_EQ(at(3, 0), (std::array<int, 3>{255, 255, 255})) << "clear pixels print as paper";
+    EXPECT_EQ(at(5, 3), (std::array<int, 3>{255, 255, 255}));
+    const uint16_t w = PrintDialogWindow;
+    ShowPrintDialog(image);
+    EXPECT_EQ(PrintDialogWindow, w) << "an open dialog only comes forward";
+    ClosePrintDialog();
+    EXPECT_EQ(PrintRenderBlock, 0);
+    EXPECT_EQ(PrintPositionX, 0.0);
 }
 
 }  // namespace

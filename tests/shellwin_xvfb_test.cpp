@@ -19,6 +19,8 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/blendtab.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/config.h"
 #include "shell/help/help.h"
@@ -182,16 +184,11 @@ TEST(ShellWindowsXvfbChild, DISABLED_Draw) {
 
     InitImageUnit();
     InitPrinting();
-    PrintImageSlot = CreateImage(320, 240, 72, "print", 0);
-    std::vector<uint8_t> px(320 * 240 * 4);
-    for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x) {
-            uint8_t* p = &px[(size_t(y) * 320 + x) * 4];
-            p[0] = uint8_t(x * 255 / 319), p[1] = uint8_t(y * 255 / 239), p[2] = 128, p[3] = 0;
-        }
-    AllocBlock(PrintRenderBlock, int32_t(px.size()));
-    WriteBlock(px.data(), int32_t(px.size()), PrintRenderBlock, 0);
-    OpenPrintDialog();
+    BuildColorTables();
+    InitCompositor();
+    const uint16_t image = CreateImage(320, 240, 72, "print", 2);
+    ASSERT_NE(image, 0);
+    ShowPrintDialog(image);
     show("print", PrintDialogWindow);
     ClosePrintDialog();
     CloseDisplay();

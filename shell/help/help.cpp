@@ -11,6 +11,7 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "image/slots.h"
+#include "shell/startup.h"
 #include "win32/win32.h"
 
 uint16_t HelpWindow = 0;
@@ -34,6 +35,13 @@ struct HelpFile {
     bool Open() {
         handle = CreateFileA(HelpFileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        // An editor started from another folder still finds the file beside itself.
+        if (handle == INVALID_HANDLE_VALUE && ProgramDirectory.Length() > 0 && HelpFileName[0] != '\\' &&
+            std::strchr(HelpFileName, ':') == nullptr) {
+            const std::string beside = ProgramDirectory.Str() + HelpFileName;
+            handle = CreateFileA(beside.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
         if (handle == INVALID_HANDLE_VALUE) return false;
         DWORD high = 0;
         SetLastError(0);

@@ -48,7 +48,7 @@ extern BlockHandle HelpPageBlock;         // the page bitmap, 0 none
 extern int32_t HelpPageWidth, HelpPageHeight;
 extern HelpLink HelpLinks[HelpMaxLinks];
 extern int32_t HelpLinkCount;
-extern const char* HelpFileName;          // "VEXAL.HLP", from the current directory
+extern const char* HelpFileName;          // "VEXAL.HLP": the current directory, else ProgramDirectory
 
 // ---- procedures ----
 uint8_t SwapNibbles(uint8_t b);           // the stored form of a character, and back

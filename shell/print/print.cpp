@@ -1,6 +1,7 @@
 #include "shell/print/print.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "gui/util.h"
 #include "gui/widget.h"
 #include "gui/window.h"
+#include "image/compose.h"
 #include "image/slots.h"
 
 int16_t PrinterModel = 1, DpiChoice = 3, PrintOrientation = 1, PaperKind = 1;
@@ -186,6 +188,32 @@ void OpenPrintDialog() {
     AddCommandButton(225, 185, 300, 202, "Page setup", ShowPageSetup, 0);
     EndControlList(PrintDialogWindow);
     DrawWindow(PrintDialogWindow);
+}
+
+void ShowPrintDialog(uint16_t image) {
+    if (PrintDialogWindow != 0) {
+        ActivateWindow(PrintDialogWindow);
+        return;
+    }
+    if (!ImageOpen(image)) return;
+    const ImageSlot& s = Img(image);
+    const int64_t bytes = int64_t(s.Width) * s.Height * 4;
+    if (s.Width <= 0 || s.Height <= 0 || bytes > INT32_MAX) {
+        ShowMessage(TooLargeText);
+        return;
+    }
+    PrintImageSlot = image;
+    AllocBlock(PrintRenderBlock, int32_t(bytes));
+    // The whole image once into the block, on white; the view's own pending
+    // rectangle is rendered again afterwards.
+    RenderBuffer = PrintRenderBlock;
+    RenderToMemory = 1;
+    InvalidateImage(image);
+    RenderImage(image);
+    RenderToMemory = 0;
+    RenderBuffer = 0;
+    InvalidateImage(image);
+    OpenPrintDialog();
 }
 
 void ClosePrintDialog() {

@@ -39,6 +39,8 @@ extern double PrintWidthCm, PrintHeightCm;
 // ---- procedures ----
 void InitPrinting();                          // the lists and the initial settings
 int32_t SelectedDpi();                        // the value of the chosen DPI item
+// Renders image into a new render block and opens the Print dialog; an open dialog comes forward.
+void ShowPrintDialog(uint16_t image);
 // Builds the Print dialog for PrintImageSlot, whose pixels PrintRenderBlock holds.
 void OpenPrintDialog();
 void PrintImage();                            // the dialog's OK: writes the stream

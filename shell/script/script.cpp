@@ -17,6 +17,7 @@
 #include "gui/display.h"
 #include "image/access.h"
 #include "image/compose.h"
+#include "image/newfile.h"
 #include "image/slots.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
@@ -487,15 +488,16 @@ bool CreateImageCommand() {
         return false;
     if (w.i < 24 || w.i > 2048 || h.i < 2 || h.i > 2048 || dpi.i < 72 || dpi.i > 600)
         return Fail(ScriptErrMessage, "Image size or resolution out of range.");
-    const uint16_t slot = CreateImage(w.i, h.i, dpi.i, name.s.View(), 2);
+    // As the New file dialog's OK with these values and "White paper".
+    const uint16_t before = ActiveWindow;
+    NewImageName = name.s.View();
+    NewImageWidth = int16_t(w.i);
+    NewImageHeight = int16_t(h.i);
+    NewImageResolution = int16_t(dpi.i);
+    NewImageContent = 2;
+    CreateNewImage();
+    const uint16_t slot = ActiveWindow != before && ActiveWindow != 0 ? WindowTable[ActiveWindow].ImageNumber : 0;
     if (slot == 0) return Fail(ScriptErrMessage, "Too many images open.");
-    // Its screen copy, composited at once, as a new image from the New file dialog.
-    BlockHandle view = 0;
-    AllocBlock(view, int32_t(int64_t(w.i) * h.i * BytesPerPixel));
-    Img(slot).ViewBlock = view;
-    DirtyRegions[slot].Shown = 0;
-    InvalidateImage(slot);
-    RenderImage(slot);
     ActiveImage = int16_t(slot);
     ActiveLayer = int16_t(Img(slot).CurrentLayer);
     ImageStateChanged = 1;
