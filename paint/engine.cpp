@@ -75,7 +75,11 @@ int32_t Weigh(int32_t c, bool pressure, uint8_t p) {
     if (pressure) c = ScaleCoverage(uint8_t(c), p);
     const int32_t f = Fadeout();
     if (f > 0) {
-        const int64_t fade = NearestInt(double(f) / 10.0 * double(StrokeDistance));
+        // nearest(Fadeout / 10 x distance), a half to the even neighbour, in whole numbers.
+        const int64_t q = int64_t(f) * std::max(StrokeDistance, 0);
+        int64_t fade = q / 10;
+        const int64_t rest = q % 10;
+        if (rest > 5 || (rest == 5 && (fade & 1))) ++fade;
         c = int32_t(std::max<int64_t>(int64_t(c) - fade, 0));
     }
     return std::clamp(c, 0, 255);

@@ -197,9 +197,8 @@ TEST_F(PaintEngine, RoundBrushDabsByPressureAndFade) {
     const Case cases[] = {
         {5, 100, 100, 0, 0}, {9, 50, 100, 0, 0}, {9, 0, 50, 0, 0}, {13, 30, 10, 0, 0},
         {9, 50, 100, 10, 40}, {9, 50, 70, 32, 3}, {5, 100, 100, 1, 5000},
+        {9, 0, 100, 5, 3}, {9, 0, 100, 5, 1},   // fades of 1.5 and 0.5: halves to even
     };
-    const int pct[101] = {};
-    (void)pct;
     for (const Case& c : cases) {
         FillLayer(1, Pixel{100, 100, 100, 0});
         FreeBrushes();
