@@ -27,6 +27,8 @@
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/layerwin.h"
+#include "paint/mouse.h"
+#include "paint/tools.h"
 #include "shell/config.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
@@ -87,7 +89,7 @@ Idle IdlePhase(uint32_t passStart) {
         if (ImageStateChanged) return Idle::NewPass;
         if (VgModifiers() & ModifierBits) clockDrawn = false;
         if (!clockDrawn) {
-            // UpdatePointerShape: with the image-window tools.
+            UpdatePointerShape();
             DrawClock();
             clockDrawn = true;
         }
@@ -220,7 +222,8 @@ void StartPass() {
     }
     // 4.
     MemoryText = MakeMemoryText(MemoryAvailable(), MemoryInUse(), HasImage());
-    // 5. UpdatePointerShape: with the image-window tools.
+    // 5.
+    UpdatePointerShape();
     DrawStatusStrip();
     // 6. An EditTarget without its mask or selection falls back to the layer and
     //    the Layer window is redrawn; the Quick Zoom, Animation, texture preview
@@ -408,7 +411,17 @@ void HandleCharacterKey(uint8_t code) {
     }
     const int cell = ToolLetterCell(code);
     if (cell != 0) {
-        // ToolPaletteClick(((cell - 1) mod 2) * 24, ((cell - 1) div 2) * 24): with the tools palette.
+        // ToolPaletteClick(((cell - 1) mod 2) * 24, ((cell - 1) div 2) * 24) with the tools palette;
+        // until then the letters of the tools in the program select them directly.
+        switch (cell) {
+        case ToolEraser:
+        case ToolBrush:
+        case ToolSpray:
+        case ToolBrushFX:
+        case ToolZoom:
+        case ToolPick: SelectToolCell(int16_t(cell)); break;
+        default: break;
+        }
     }
 }
 

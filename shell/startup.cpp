@@ -41,6 +41,8 @@
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
+#include "paint/mouse.h"
+#include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/info.h"
@@ -503,6 +505,7 @@ void MainProgram() {
     ImageStateHook = [] { ImageStateChanged = 1; };
     ActiveImageHook = [] { return ActiveImage; };
     UndoBytesHook = UndoBytes;
+    ImageWindowMouse = ImageMousePress;
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
     };
