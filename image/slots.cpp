@@ -9,6 +9,7 @@
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
+#include "image/clipboard.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -100,6 +101,7 @@ void InitImageUnit() {
     InitUndo();
     InitNewFile();
     InitImageView();
+    InitClipboard();
     // The other modules of the image core set their own start values: the pending
     // rectangles and render settings (compositor), the selection antialiasing
     // (selection tools).

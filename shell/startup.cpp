@@ -32,13 +32,17 @@
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
+#include "paint/layerwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
+#include "paint/mouse.h"
+#include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/info.h"
@@ -501,7 +505,9 @@ void MainProgram() {
     //    selection changes through its hook.
     ImageSlotsAddress = ImageSlots;
     ImageStateHook = [] { ImageStateChanged = 1; };
+    ActiveImageHook = [] { return ActiveImage; };
     UndoBytesHook = UndoBytes;
+    ImageWindowMouse = ImageMousePress;
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
     };
@@ -541,6 +547,7 @@ void MainProgram() {
     //     the day: with their windows.
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (LayerWindowPosition.visible) OpenLayerWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The idle hook steps running effects, then the compositor renders.
