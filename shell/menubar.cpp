@@ -24,7 +24,9 @@
 #include "gui/util.h"
 #include "gui/widget.h"
 #include "gui/window.h"
+#include "image/clipboard.h"
 #include "image/compose.h"
+#include "image/layers.h"
 #include "image/masks.h"
 #include "image/newfile.h"
 #include "image/slots.h"
@@ -32,6 +34,7 @@
 #include "image/view.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
+#include "paint/layerwin.h"
 #include "shell/about.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -86,7 +89,8 @@ ListWriter NewSub(MenuBuild& b, uint8_t*& list) {
 bool HasImage() { return ActiveImage != 0; }
 ImageSlot& Active() { return Img(ActiveImage); }
 bool HasSelection() { return HasImage() && Active().HasSelection; }
-bool ClipboardHolds() { return ClipboardHoldsDataHook && ClipboardHoldsDataHook(); }
+bool ClipboardHolds() { return ClipboardHoldsData(); }
+bool ManyLayers() { return HasImage() && Active().LayerCount > 1; }
 bool HasUndo() { return HasImage() && UndoCount(uint16_t(ActiveImage)) > 0; }
 bool IsAnimation() { return HasImage() && Active().IsAnimation; }
 LayerRecord* CurrentLayerRecord() {
@@ -215,17 +219,16 @@ void BuildEdit(MenuBuild& b) {
     w.Separator();
     w.Sub("View", view, 100);
     w.Separator();
-    (void)clip;
-    w.Item("Cut|Ctrl+X;Copy and cut current selection to clipboard.", Later);
-    w.Item("Copy|Ctrl+C;Copy current selection to clipboard.", Later);
-    w.Item("Paste|Ctrl+V;Paste clipboard into current image.", Later);
-    w.Item("Paste as new image;Create new image from clipboard content.", Later);
+    w.Item("Cut|Ctrl+X;Copy and cut current selection to clipboard.", On(sel));
+    w.Item("Copy|Ctrl+C;Copy current selection to clipboard.", On(sel));
+    w.Item("Paste|Ctrl+V;Paste clipboard into current image.", On(img && clip));
+    w.Item("Paste as new image;Create new image from clipboard content.", On(clip));
     w.Separator();
-    w.Item("Import;Import clipboard data from Windows.", Later);
+    w.Item("Import;Import clipboard data from Windows.");
     w.Item("Import as new image;Create new image from Windows clipboard content.", MenuDisabled);
-    w.Item("Export;Export clipboard data to Windows.", Later);
+    w.Item("Export;Export clipboard data to Windows.", On(clip));
     w.Separator();
-    w.Item("Erase clipboard;Remove current clipboard to save memory.", Later);
+    w.Item("Erase clipboard;Remove current clipboard to save memory.", On(clip));
     w.Item("Remove undo;Remove undo for current image to save memory.", On(HasUndo()));
     w.Separator();
     w.Sub("Transform", transform, 200);
@@ -353,22 +356,22 @@ void BuildLayer(MenuBuild& b) {
     {
         ListWriter a = NewSub(b, arrange);
         if (anim) {
-            a.Item("To the end|Shift+[;Move frame to end of animation.", Later);
-            a.Item("Move forward|[;Exchange frame with next one.", Later);
-            a.Item("Move backward|];Exchange frame with previous one.", Later);
-            a.Item("To the begin|Shift+];Move frame to begin of animation.", Later);
+            a.Item("To the end|Shift+[;Move frame to end of animation.", On(ManyLayers()));
+            a.Item("Move forward|[;Exchange frame with next one.", On(ManyLayers()));
+            a.Item("Move backward|];Exchange frame with previous one.", On(ManyLayers()));
+            a.Item("To the begin|Shift+];Move frame to begin of animation.", On(ManyLayers()));
         } else {
-            a.Item("To the top|Shift+[;Move layer to top of image.", Later);
-            a.Item("Move up|[;Exchange layer with higher one.", Later);
-            a.Item("Move down|];Exchange layer with lower one.", Later);
-            a.Item("To the bottom|Shift+];Move layer to bottom of image.", Later);
+            a.Item("To the top|Shift+[;Move layer to top of image.", On(ManyLayers()));
+            a.Item("Move up|[;Exchange layer with higher one.", On(ManyLayers()));
+            a.Item("Move down|];Exchange layer with lower one.", On(ManyLayers()));
+            a.Item("To the bottom|Shift+];Move layer to bottom of image.", On(ManyLayers()));
         }
     }
     ListWriter w(b.top, MenuListSize);
-    w.Item(anim ? "New frame;Create new frame in animation." : "New layer;Create new layer in image.", Later);
-    w.Item(anim ? "Duplicate frame;Create copy of this frame." : "Duplicate layer;Create copy of this layer.", Later);
+    w.Item(anim ? "New frame;Create new frame in animation." : "New layer;Create new layer in image.", On(img));
+    w.Item(anim ? "Duplicate frame;Create copy of this frame." : "Duplicate layer;Create copy of this layer.", On(img));
     w.Item(anim ? "Remove frame;Delete current frame from animation." : "Remove layer;Delete current layer from image.",
-           Later);
+           On(ManyLayers()));
     w.Separator();
     w.Sub("Live effects", live, 100);
     w.Sub("Text", text, 200);
@@ -381,8 +384,8 @@ void BuildLayer(MenuBuild& b) {
     w.Sub("Transform", transform, 500);
     w.Sub(anim ? "Arrange frame" : "Arrange layer", arrange, 600);
     if (!anim) {
-        w.Item("Flatten layers;Create only one layer from all layers.", Later);
-        w.Item("Merge visible;Create only one layer from all visible layers.", Later);
+        w.Item("Flatten layers;Create only one layer from all layers.", On(ManyLayers()));
+        w.Item("Merge visible;Create only one layer from all visible layers.", On(ManyLayers()));
     }
 }
 
@@ -483,7 +486,7 @@ void BuildSettings(MenuBuild& b) {
     w.Item("Show brushes", Later);
     w.Item("Show color picker");
     w.Item("Show gradients");
-    w.Item("Show layers", Later);
+    w.Item("Show layers");
     w.Separator();
     w.Item("Show tool options", Later);
     w.Item("Show quick zoom", Later);
@@ -597,11 +600,21 @@ void FileAction(int r, const MenuBuild& b) {
 }
 
 void EditAction(int r) {
+    switch (r) {
+    case 8: if (ClipboardHolds()) PasteAsNewImage(); return;
+    case 10: ImportWindowsClipboard(); return;
+    case 12: if (ClipboardHolds()) ExportWindowsClipboard(); return;
+    case 14: if (ClipboardHolds()) EraseClipboard(); return;
+    default: break;
+    }
     if (!HasImage()) return;
     const uint16_t image = uint16_t(ActiveImage);
     const int32_t zoom = Active().Zoom;
     switch (r) {
     case 1: if (UndoCount(image) > 0) UndoStep(image); return;
+    case 5: if (Active().HasSelection) CutSelection(image); return;
+    case 6: if (Active().HasSelection) CopySelection(image); return;
+    case 7: if (ClipboardHolds()) PasteClipboard(image); return;
     case 15: if (UndoCount(image) > 0) DiscardUndo(image); return;
     case 101: ZoomAbout(int16_t(zoom - 2)); return;
     case 102: ZoomAbout(int16_t(zoom + 2)); return;
@@ -644,7 +657,17 @@ void LayerAction(int r) {
     const uint16_t image = uint16_t(ActiveImage);
     LayerRecord* l = CurrentLayerRecord();
     if (!l) return;
+    const bool many = Active().LayerCount > 1;
     switch (r) {
+    case 1: NewLayerDialog(); return;
+    case 2: DuplicateLayerDialog(); return;
+    case 3: if (many) DeleteLayer(); return;
+    case 15: if (many && !Active().IsAnimation) MergeLayers(image, false); return;
+    case 16: if (many && !Active().IsAnimation) MergeLayers(image, true); return;
+    case 601: if (many) MoveLayerToEnd(); return;
+    case 602: if (many) MoveLayerForward(); return;
+    case 603: if (many) MoveLayerBackward(); return;
+    case 604: if (many) MoveLayerToBegin(); return;
     case 10: if (l->HasMask) RemoveLayerMask(image); return;
     case 105: ClearEffects(*l, true, true, true); break;
     case 106: {
@@ -718,6 +741,7 @@ void SettingsAction(int r) {
         return;
     case 14: OpenColorWindow(); return;
     case 15: OpenGradientWindow(); return;
+    case 16: OpenLayerWindow(); return;
     case 201: OpenPickerWindow(); return;
     case 202: OpenGradientEditor(); return;
     default:

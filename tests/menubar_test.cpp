@@ -185,9 +185,9 @@ TEST_F(MenuState, LayerMenuForImageAnimationAndMask) {
         {1, false, false, "New layer;Create new layer in image.", "Arrange layer",
          "-To the top|Shift+[;Move layer to top of image.", "-", "+", "-", "-", true},
         {2, true, false, "New frame;Create new frame in animation.", "Arrange frame",
-         "-To the end|Shift+[;Move frame to end of animation.", "-", "-", "-", "-", false},
+         "+To the end|Shift+[;Move frame to end of animation.", "-", "-", "-", "-", false},
         {2, false, true, "New layer;Create new layer in image.", "Arrange layer",
-         "-To the top|Shift+[;Move layer to top of image.", "+", "-", "-", "+", true},
+         "+To the top|Shift+[;Move layer to top of image.", "+", "-", "-", "+", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
@@ -205,6 +205,8 @@ TEST_F(MenuState, LayerMenuForImageAnimationAndMask) {
         EXPECT_EQ(ops[0].substr(0, 1), c.enable);
         EXPECT_EQ(ops[1].substr(0, 1), c.disable);
         EXPECT_EQ(State(items, "Flatten layers") != "absent", c.merges);
+        EXPECT_EQ(State(items, "Remove "), c.layers > 1 ? "+" : "-");
+        EXPECT_EQ(State(items, "New "), "+");
         EXPECT_EQ(State(items, "Merge visible") != "absent", c.merges);
         DropImages();
     }
