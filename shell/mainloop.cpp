@@ -423,6 +423,7 @@ void HandleCharacterKey(uint8_t code) {
         case ToolSpray:
         case ToolBrushFX:
         case ToolZoom:
+        case ToolMove:
         case ToolPick: SelectToolCell(int16_t(cell)); break;
         default: break;
         }
