@@ -524,6 +524,11 @@ TEST_F(RecentFiles, AltNumberSplitsThePathAndOpensWithoutTheDialog) {
     OpenRecentFile(2);
     EXPECT_EQ(BrowserDirectory.View(), "C:\\dir\\sub");
     EXPECT_EQ(FileDialogName.View(), "pic.zzq");
+    // The File menu's first recent item shows entry 2 (entry 1 is empty) and opens entry 2.
+    RecentPath[2] = "C:\\other\\pic.zzq";
+    BuildMenu(1, *b);
+    RunMenuAction(1, 14, *b);
+    EXPECT_EQ(BrowserDirectory.View(), "C:\\other");
     BrowserDirectory = browser;
     InitMessageBoxes();
 }
