@@ -10,6 +10,8 @@
 #include "gui/window.h"
 #include "image/access.h"
 #include "image/newfile.h"
+#include "image/colrange.h"
+#include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "image/compose.h"
@@ -99,6 +101,8 @@ void InitImageUnit() {
     InitUndo();
     InitNewFile();
     InitImageView();
+    InitImageSize();
+    InitColorRange();
     // The other modules of the image core set their own start values: the pending
     // rectangles and render settings (compositor), the selection antialiasing
     // (selection tools).
