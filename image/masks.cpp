@@ -11,6 +11,7 @@
 #include "gui/strip.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "image/undo.h"
 #include "win32/win32.h"
 
 namespace {
@@ -83,7 +84,7 @@ void MaskFileTypes() {
 bool AddLayerMask(uint16_t image, uint8_t value) {
     LayerRecord* l = CurrentLayerOf(image);
     if (!l || l->HasMask == 1) return false;
-    // The undo step "add mask" (kind 4) is recorded here once the undo history exists.
+    SaveUndo(image, Img(image).CurrentLayer, UndoMaskAdded, "add mask");
     l->MaskBlock = NewMask(*l, value);
     l->HasMask = 1;
     l->MaskEnabled = 1;
@@ -101,8 +102,7 @@ bool RemoveLayerMask(uint16_t image) {
     if (!AskYesNo(question)) return false;
     l = CurrentLayerOf(image);   // the question's wait may have let the image change
     if (!l || l->HasMask != 1) return false;
-    // The undo step "remove mask" (kind 3) is recorded here once the undo history exists;
-    // it will keep the mask block instead of freeing it.
+    SaveUndo(image, Img(image).CurrentLayer, UndoMaskSaved, "remove mask");
     FreeMask(*l);
     Img(image).EditTarget = 0;
     MaskChanged(image);
@@ -113,7 +113,7 @@ bool ApplyLayerMask(uint16_t image) {
     LayerRecord* l = CurrentLayerOf(image);
     if (!l || !HasUsableMask(*l)) return false;
     Img(image).EditTarget = 0;
-    if (DiscardUndoHook) DiscardUndoHook(image);   // this step cannot be undone
+    DiscardUndo(image);   // this step cannot be undone
     // Straight on the blocks: the whole layer takes the mask, whatever the selection
     // or the channel lock, because the mask is gone afterwards.
     const int32_t w = l->Width, h = l->Height;
@@ -135,8 +135,12 @@ bool ApplyLayerMask(uint16_t image) {
 bool InvertLayerMask(uint16_t image) {
     LayerRecord* l = CurrentLayerOf(image);
     if (!l || !HasUsableMask(*l)) return false;
-    // The undo step "invert" over the whole layer, with the mask as its target, is
-    // recorded here once the undo history exists.
+    // The undo step covers the whole layer with the mask as its target.
+    ImageSlot& s = Img(image);
+    const uint8_t target = s.EditTarget;
+    s.EditTarget = 1;
+    SaveUndoRect(image, s.CurrentLayer, l->X, l->Y, l->X + l->Width - 1, l->Y + l->Height - 1, "invert");
+    s.EditTarget = target;
     const int32_t w = l->Width, h = l->Height;
     std::vector<uint8_t> mask(static_cast<size_t>(w));
     BeginProgress("Inverting mask");

@@ -1,8 +1,10 @@
 // The New file dialog and the creation of new images and animations with their windows.
 #include "image/newfile.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include "gui/ctrl.h"
 #include "gui/font.h"
 #include "gui/memblock.h"
@@ -66,7 +68,10 @@ std::string UnitText(int16_t unit) {
 void RenderNewImage(uint16_t slot) {
     ImageSlot& s = Img(slot);
     BlockHandle view = 0;
-    AllocBlock(view, int32_t(int64_t(s.Width) * s.Height * BytesPerPixel));
+    const int64_t size = int64_t(s.Width) * s.Height * BytesPerPixel;
+    AllocBlock(view, int32_t(size));
+    // The 32-bit runs leave each pixel's fourth byte alone: it starts at 0.
+    if (BlockTable[view].memory) std::memset(BlockTable[view].memory, 0, size_t(size));
     s.ViewBlock = view;
     DirtyRegions[slot].Shown = 0;
     InvalidateImage(slot);
@@ -105,12 +110,15 @@ std::string MemoryEstimateText(uint64_t bytes) {
     return text;
 }
 
-void ShowMemoryEstimate(int16_t x1, int16_t y1, int16_t, int16_t) {
+uint64_t NewImageBytes() {
     // 256 frames of 2048 x 2048 are 4 GiB: the product is taken in 64 bits.
-    const uint64_t bytes = uint64_t(std::max<int16_t>(NewImageWidth, 0)) * uint64_t(std::max<int16_t>(NewImageHeight, 0)) *
-                           4 * uint64_t(std::max<int16_t>(NewFrameCount, 0));
+    return uint64_t(std::max<int16_t>(NewImageWidth, 0)) * uint64_t(std::max<int16_t>(NewImageHeight, 0)) * 4 *
+           uint64_t(std::max<int16_t>(NewFrameCount, 0));
+}
+
+void ShowMemoryEstimate(int16_t x1, int16_t y1, int16_t, int16_t) {
     SelectFont(1);
-    DrawString(int16_t(x1 + 2), y1, MemoryEstimateText(bytes), TextColor);
+    DrawString(int16_t(x1 + 2), y1, MemoryEstimateText(NewImageBytes()), TextColor);
 }
 
 void NewFileDialog() {

@@ -34,6 +34,7 @@ void CreateNewImage();                        // OK of the Image page
 void CreateNewAnimation();                    // OK of the Animation page
 void ApplyTemplate();                         // OK of the Template page
 void ShowMemoryEstimate(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // paint area: the memory need
+uint64_t NewImageBytes();                     // width x height x 4 x frames, in 64 bits
 std::string MemoryEstimateText(uint64_t bytes); // "192b", "250.0kB", "16.0Mb"
 // Opens the window of a slot whose view buffer is made and rendered here: the steps
 // every window creator shares (place, title, flags, maximum size, controls, draw).

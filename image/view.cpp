@@ -55,7 +55,8 @@ bool ImageWindowOf(uint16_t image, uint16_t& w) {
     return w >= 1 && w <= MaxWindows && WindowTable[w].InUse && WindowTable[w].ImageNumber == image;
 }
 
-int32_t ZoomOf(const ImageSlot& s) { return std::clamp<int32_t>(int32_t{s.Zoom}, 0, MaxZoom); }
+// The packed field is read by value: a reference to it may be misaligned.
+int32_t ZoomOf(const ImageSlot& s) { return std::clamp<int32_t>(int32_t(s.Zoom), 0, MaxZoom); }
 
 const uint8_t* ViewPixels(const ImageSlot& s) {
     const BlockHandle h = s.ViewBlock;
@@ -80,8 +81,8 @@ void ClampScroll(ImageSlot& s, int32_t vw, int32_t vh) {
     }
     s.ScrollMaxX = std::max(maxX, 0);
     s.ScrollMaxY = std::max(maxY, 0);
-    s.ScrollX = std::clamp<int32_t>(int32_t{s.ScrollX}, 0, int32_t{s.ScrollMaxX});
-    s.ScrollY = std::clamp<int32_t>(int32_t{s.ScrollY}, 0, int32_t{s.ScrollMaxY});
+    s.ScrollX = std::clamp<int32_t>(int32_t(s.ScrollX), 0, int32_t(s.ScrollMaxX));
+    s.ScrollY = std::clamp<int32_t>(int32_t(s.ScrollY), 0, int32_t(s.ScrollMaxY));
 }
 
 // Fills the target rectangle tx1..tx2, ty1..ty2 (current drawing target, already
@@ -397,8 +398,8 @@ void AutoScroll(uint16_t image, int32_t sx, int32_t sy) {
         dy /= z;
     }
     if (dx == 0 && dy == 0) return;
-    s.ScrollX = std::clamp<int32_t>(s.ScrollX + dx, 0, std::max<int32_t>(int32_t{s.ScrollMaxX}, 0));
-    s.ScrollY = std::clamp<int32_t>(s.ScrollY + dy, 0, std::max<int32_t>(int32_t{s.ScrollMaxY}, 0));
+    s.ScrollX = std::clamp<int32_t>(s.ScrollX + dx, 0, std::max<int32_t>(int32_t(s.ScrollMaxX), 0));
+    s.ScrollY = std::clamp<int32_t>(s.ScrollY + dy, 0, std::max<int32_t>(int32_t(s.ScrollMaxY), 0));
     DrawWindow(w);
 }
 
@@ -406,8 +407,8 @@ void ScrollImageBy(uint16_t image, int32_t dx, int32_t dy) {
     uint16_t w;
     if (!ImageWindowOf(image, w)) return;
     ImageSlot& s = Img(image);
-    s.ScrollX = std::clamp<int32_t>(s.ScrollX + dx, 0, std::max<int32_t>(int32_t{s.ScrollMaxX}, 0));
-    s.ScrollY = std::clamp<int32_t>(s.ScrollY + dy, 0, std::max<int32_t>(int32_t{s.ScrollMaxY}, 0));
+    s.ScrollX = std::clamp<int32_t>(s.ScrollX + dx, 0, std::max<int32_t>(int32_t(s.ScrollMaxX), 0));
+    s.ScrollY = std::clamp<int32_t>(s.ScrollY + dy, 0, std::max<int32_t>(int32_t(s.ScrollMaxY), 0));
     DrawWindow(w);
 }
 

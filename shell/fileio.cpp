@@ -7,6 +7,7 @@
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "gui/click.h"
+#include "gui/display.h"
 #include "gui/ctrl.h"
 #include "gui/filedlg.h"
 #include "gui/memblock.h"
@@ -15,12 +16,13 @@
 #include "gui/strip.h"
 #include "gui/util.h"
 #include "gui/window.h"
+#include "image/compose.h"
+#include "image/newfile.h"
 #include "image/slots.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 
-void (*OpenImageWindowHook)(uint16_t image, uint8_t iconKind) = nullptr;
 void (*RecentFileHook)(std::string_view name, std::string_view path) = nullptr;
 std::string ImageFilePath[33];
 
@@ -194,11 +196,18 @@ int LoadOneFile(const std::string& dir, const std::string& name, int f) {
     return slot;
 }
 
+// The loaded image's view buffer, rendered, then its window as a new image gets one.
 void ShowLoadedImage(uint16_t slot, uint8_t iconKind) {
-    Img(slot).CurrentLayer = 1;
+    ImageSlot& s = Img(slot);
+    s.CurrentLayer = 1;
+    BlockHandle view = 0;
+    AllocBlock(view, int32_t(int64_t(s.Width) * s.Height * BytesPerPixel));
+    s.ViewBlock = view;
     ImageStateChanged = 1;
-    MarkImageStateChanged();
-    if (OpenImageWindowHook) OpenImageWindowHook(slot, iconKind);
+    DirtyRegions[slot].Shown = 0;
+    InvalidateImage(slot);
+    RenderImage(slot);
+    OpenImageWindow(slot, iconKind);
 }
 
 std::string TrimDigits(std::string_view s) {

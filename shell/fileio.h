@@ -9,8 +9,6 @@
 #include <string_view>
 
 // ---- where later modules plug in (none installed: the step is skipped) ----
-// Opens the window of a freshly loaded image (the New file steps) with its icon kind.
-extern void (*OpenImageWindowHook)(uint16_t image, uint8_t iconKind);
 // Enters an opened file into the recent files (display name, full path).
 extern void (*RecentFileHook)(std::string_view name, std::string_view path);
 

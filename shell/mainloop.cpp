@@ -295,7 +295,10 @@ void HandleLeftClick() {
 // ---------------------------------------------------------------- phase E
 
 void HandleExtendedKey(uint8_t scan) {
-    if (scan == 45) ExitSequence();   // Alt+X
+    if (scan == 45) {                 // Alt+X
+        ExitSequence();
+        return;
+    }
     if (scan == 65) {                 // F7
         DrawMenuBar();
         RedrawScreen();

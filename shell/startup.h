@@ -33,7 +33,8 @@ void InstallExitProcedure();           // exit procedure, memory-exhaustion and 
 void ReportHandedOverFault();          // in the image a fault handler started: reports that fault and ends
 void ReportRuntimeError();             // the exit procedure
 void MeasureVideoSpeed();              // presents the screen for 47 ticks; sets VideoSpeed
-[[noreturn]] void ExitSequence();      // Alt+X and File/Exit: close images, save settings, end
+void ExitSequence();                   // Alt+X and File/Exit: close images, save settings, end; returns only when
+                                       // an image stays open because its save was asked for and failed
 bool IsDisplayPresent();               // the display gateway can start a display
 bool MousePresent();                   // the display gateway has a pointing device
 // The exit procedure's text for a run-time error code, address and system error.

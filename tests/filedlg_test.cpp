@@ -54,8 +54,6 @@ void ClickClient(int x, int y) {
 // Row k (1..9) of the list as shown.
 void ClickRow(int k) { ClickClient(5 + 40, 25 + 4 + 12 * (k - 1) + 4); }
 
-// The row showing entry i.
-int RowOf(int i) { return i - FileListTop + 1; }
 
 int FindEntry(std::string_view name) {
     for (int i = 1; i <= FileCount; ++i)

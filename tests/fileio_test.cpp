@@ -4,6 +4,7 @@
 // and the close question's save that must have happened before an image goes.
 #include "imagekit.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "gui/filedlg.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
+#include "shell/startup.h"
 #include "win32/win32.h"
 
 namespace {
@@ -213,6 +215,10 @@ TEST_F(FileIO, AFileImageMagickWroteOpensAndSavesBackEqual) {
     EXPECT_EQ(int(Img(image).Height), 6);
     EXPECT_EQ(int(Img(image).LayerCount), 1);
     EXPECT_EQ(Img(image).Name.View(), "Photo");
+    const uint16_t w = Img(image).Window;
+    ASSERT_NE(w, 0) << "the image opens in its window";
+    EXPECT_EQ(WindowTable[w].IconKind, 1);
+    EXPECT_EQ(int(WindowTable[w].ImageNumber), int(image));
     const std::vector<uint8_t> px = LayerBytes(image, 1);
     for (size_t i = 0; i < 40 * 6; ++i) {
         ASSERT_EQ(px[i * 4], uint8_t(raw[i * 4])) << i;
@@ -253,14 +259,39 @@ TEST_F(FileIO, NumberedFilesOpenAsOneAnimationInOrder) {
     for (uint16_t n = 1; n <= kMaxImages; ++n)
         if (Img(n).InUse) a = n;
     EXPECT_EQ(Img(a).Name.View(), "Frame");
+    ASSERT_NE(int(Img(a).Window), 0);
+    EXPECT_EQ(WindowTable[Img(a).Window].IconKind, 2) << "an animation's window";
     EXPECT_EQ(Img(a).IsAnimation, 1);
     ASSERT_EQ(int(Img(a).LayerCount), 3);
     EXPECT_EQ(int(Img(a).Width), 30);
     for (int f = 1; f <= 3; ++f) EXPECT_EQ(LayerBytes(a, f)[0], 10 * f) << "frame " << f;
     EXPECT_EQ(int(Img(a).Layer(2).X), 2);
     EXPECT_EQ(int(Img(a).Layer(2).Y), -1) << "centred on the first file's size";
-    EXPECT_EQ(Blocks().count, blocks.count + 3) << "one block a frame, none leaked";
+    EXPECT_EQ(Blocks().count, blocks.count + 3 + 1) << "one block a frame and the view, none leaked";
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+}
+
+TEST_F(FileIO, ASequenceStopsAt256FramesWithTheMessage) {
+    AutodetectAnimations = true;
+    const std::string frame = Pam(24, 2, Solid(24, 2, 5, 6, 7, 255));
+    for (int i = 1; i <= 258; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "s%03d.pam", i);
+        Write(name, frame);
+    }
+    const BlockUse blocks = Blocks();
+    g_lines = {"wait 100", "type y"};
+    ASSERT_TRUE(OpenNamed("s005.pam"));
+    ASSERT_EQ(g_questions.size(), 1u);
+    EXPECT_NE(g_questions[0].find("Animation seems to have 258 frames. (1-258)"), std::string::npos) << g_questions[0];
+    ASSERT_EQ(ImagesOpen(), 1);
+    uint16_t a = 0;
+    for (uint16_t n = 1; n <= kMaxImages; ++n)
+        if (Img(n).InUse) a = n;
+    EXPECT_EQ(int(Img(a).LayerCount), 256);
+    EXPECT_EQ(Img(a).Name.View(), "S");
+    EXPECT_EQ(Blocks().count, blocks.count + 256 + 1) << "each frame's own block and the view, none leaked";
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Maximum amount of layers/frames reached."});
 }
 
 TEST_F(FileIO, HostileFilesAreRefusedWithNothingLeftBehind) {
@@ -344,6 +375,68 @@ TEST_F(FileIO, SaveChecksLayersLiveEffectsAndOverwriting) {
     EXPECT_EQ(Slurp(dir / "taken.pam").substr(0, 2), "P7");
     EXPECT_EQ(Img(one).Name.View(), "Taken");
     EXPECT_EQ(Img(one).Changed, 0);
+}
+
+// Clicks push button `button` (1 OK, 2 Cancel) of the options window once it is up;
+// its labels are kept.
+int g_optionsButton = 0;
+std::vector<std::string> g_optionLabels;
+void AnswerOptions() {
+    Play();
+    if (g_optionsButton == 0) return;
+    for (uint16_t n = 1; n <= MaxWindows; ++n) {
+        if (!WindowTable[n].InUse || WindowTable[n].Title.View() != "Options") continue;
+        int seen = 0;
+        ControlCursor c;
+        for (bool more = FirstControl(n, c); more; more = NextControl(c)) {
+            if (c.header.Type == CtlLabel) g_optionLabels.emplace_back(ControlText(c, LabelTextAt));
+            if (c.header.Type == CtlPushButton && ++seen == g_optionsButton) {
+                vgmem::RunScriptLine("wait 200");
+                vgmem::RunScriptLine("click left " + std::to_string(WindowTable[n].X1 + (c.x1 + c.x2) / 2) + " " +
+                                     std::to_string(WindowTable[n].Y1 + (c.y1 + c.y2) / 2));
+            }
+        }
+        g_optionsButton = 0;
+    }
+}
+
+TEST_F(FileIO, SaveOptionsAreAskedForInTheFilterDialog) {
+    fs::copy_file(fs::path(VX_TEST_PLUGIN_DIR) / "tstopts.so", plugins / "tstopts.so");
+    ScanPlugins();
+    ASSERT_EQ(FilterCount, 2);
+    IdleHook = AnswerOptions;
+    const uint16_t image = CreateImage(30, 4, 72, "Untitled", 2);
+    for (int button : {2, 1}) {
+        g_optionLabels.clear();
+        g_optionsButton = button;
+        g_lines = DialogName("look.opt");
+        PluginTemplate.Values[24] = 0;
+        EXPECT_EQ(SaveImage(image, true), button == 1) << "button " << button;
+        EXPECT_EQ(g_optionLabels, (std::vector<std::string>{"Size:", "Kind:"}));
+        EXPECT_EQ(PluginTemplate.Values[24], button == 1 ? PluginRun : PluginDescribe)
+            << "Cancel leaves the filter described, not run";
+        EXPECT_EQ(PluginTemplate.Values[0], 10) << "the described default reaches the run";
+    }
+    EXPECT_EQ(Img(image).Name.View(), "Look");
+}
+
+TEST_F(FileIO, ARefusedSaveAtTheExitKeepsTheEditorRunning) {
+    const uint16_t image = CreateImage(30, 4, 72, "Untitled", 2);
+    Img(image).Changed = 1;
+    SaveImageHook = [](uint16_t) { return false; };
+    g_lines = {"wait 100", "type y"};
+    // The exit ends the process when it goes through: it runs in a child.
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        ExitSequence();
+        _exit(Img(image).InUse && Exiting == 0 ? 42 : 43);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 42) << "the exit returned with the image still open";
+    g_lines.clear();
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include <iterator>
 
 #include "gui/filedlg.h"
+#include "image/compose.h"
 #include "image/masks.h"
+#include "image/undo.h"
+#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {
@@ -66,8 +69,12 @@ class Masks : public ImageTest {
 protected:
     fs::path dir;
     uint16_t image = 0;
+    int16_t savedSteps = 0;
     void SetUp() override {
         ImageTest::SetUp();
+        savedSteps = UndoSteps;
+        UndoSteps = 32;
+        InitUndo();
         IdleHook = PlayOnce;
         char tmpl[] = "/tmp/vxmaskXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -81,6 +88,8 @@ protected:
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
         TakeMessage();
+        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
+        UndoSteps = savedSteps;
         ImageTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -234,6 +243,66 @@ TEST_F(Masks, SavingUnderAnotherExtensionWritesTheMaskFileAndLoadingFindsIt) {
     LoadMaskFile(image);
     EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 77));
     EXPECT_EQ(TakeMessage(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The composite of image i rendered into memory: R, G, B, T of pixel (x, y).
+std::array<int, 4> Composite(uint16_t i, int x, int y) {
+    BlockHandle buffer = 0;
+    AllocBlock(buffer, Img(i).Width * Img(i).Height * 4);
+    RenderBuffer = buffer;
+    RenderToMemory = 1;
+    InvalidateImage(i);
+    RenderImage(i);
+    RenderToMemory = 0;
+    uint8_t p[4] = {};
+    ReadBlock(buffer, 4 * (y * Img(i).Width + x), p, 4);
+    RenderBuffer = 0;
+    FreeBlock(buffer);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST_F(Masks, AHideAllMaskHidesTheLayerWhileEnabled) {
+    const uint16_t img = CreateImage(4, 2, 72, "Two", 0);
+    ASSERT_NE(NewLayer(img, 4, 2, 255, 0, 0, 0), 0);
+    ASSERT_NE(NewLayer(img, 4, 2, 0, 0, 255, 0), 0);
+    ASSERT_EQ(Img(img).CurrentLayer, 2);
+    EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{0, 0, 255, 0}));
+    ASSERT_TRUE(AddLayerMask(img, 0));
+    EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{255, 0, 0, 0})) << "the red layer below shows";
+    Img(img).Layer(2).MaskEnabled = 0;
+    EXPECT_EQ(Composite(img, 1, 1), (std::array<int, 4>{0, 0, 255, 0})) << "a disabled mask hides nothing";
+}
+
+TEST_F(Masks, EachCommandTakesItsUndoStep) {
+    // A layer away from 0, 0: the invert's step covers the whole of it.
+    const uint16_t img = CreateImage(40, 30, 72, "Off", 0);
+    ASSERT_NE(NewLayer(img, 3, 2, 1, 2, 3, 0), 0);
+    LayerRecord& l = Img(img).Layer(1);
+    l.X = 17, l.Y = 11;
+    ASSERT_TRUE(AddLayerMask(img, 255));
+    EXPECT_EQ(UndoOperation(img), "add mask");
+    const std::vector<uint8_t> m = {0, 10, 20, 30, 40, 250};
+    SetMask(img, m);
+    ASSERT_TRUE(InvertLayerMask(img));
+    EXPECT_EQ(UndoOperation(img), "invert");
+    EXPECT_EQ(Img(img).EditTarget, 1) << "the edit target is put back";
+    UndoStep(img);
+    EXPECT_EQ(MaskBytes(img), m) << "one undo restores the whole mask";
+    g_lines = {"wait 100", "type y"};
+    ASSERT_TRUE(RemoveLayerMask(img));
+    EXPECT_EQ(UndoOperation(img), "remove mask");
+    UndoStep(img);
+    ASSERT_EQ(l.HasMask, 1);
+    EXPECT_EQ(MaskBytes(img), m) << "the removed mask comes back";
+    UndoStep(img);   // the add
+    EXPECT_EQ(l.HasMask, 0);
+    ASSERT_TRUE(AddLayerMask(img, 0));
+    ASSERT_TRUE(ApplyLayerMask(img));
+    EXPECT_EQ(int(UndoCount(img)), 0) << "applying cannot be undone";
 }
 
 }  // namespace

@@ -105,10 +105,10 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
         "move 400 595\nwait 300\nshot taskbar.png\n"
         "move 400 300\nwait 300\nshot back.png\n"
         // Window shortcuts, dialog keys, tool letters, menus not in the program yet:
-        // none of them may disturb the session.
+        // none of them may disturb the session (the New file dialog of Ctrl+N closes with Escape).
         "key f10\nwait 100\nkey f11\nwait 100\nkey f11\nwait 100\nkey enter\nkey escape\n"
         // F3 and the double click on the desktop open the file dialog; Escape cancels it.
-        "type bzq+-[]\nkey ctrl+z\nkey ctrl+n\nkey alt+f\nkey f3\nwait 300\nkey escape\nwait 100\n"
+        "type bzq+-[]\nkey ctrl+z\nkey ctrl+n\nwait 200\nkey escape\nkey alt+f\nkey f3\nwait 300\nkey escape\nwait 100\n"
         "key f12\nkey alt+1\nkey tab\nwait 300\n"
         // Clicks on the desktop (twice on one spot), the menu bar, the task bar and the corner box.
         "click left 300 300\nwait 300\nclick left 300 300\nwait 300\nkey escape\nwait 100\n"

@@ -1,0 +1,109 @@
+// The built editor in a real X server: Ctrl+N and Enter from the real keyboard open
+// a new white image in a window with its rulers; the screen is kept as an artifact.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct EditorRun {
+    pid_t pid = -1;
+    ~EditorRun() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(NewImageXvfb, CtrlNThenEnterOpensAWhiteImageWithRulers) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string display = server.Name();
+    const std::string x = "DISPLAY=" + display + " ";
+
+    char tmpl[] = "/tmp/vxnewimage-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+    {
+        // No tip of the day: its window would take the keys.
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string ini = ss.str();
+        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
+        if (at != std::string::npos) ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
+
+    EditorRun editor;
+    editor.pid = xkit::StartEditor(dir, display);
+    ASSERT_GE(editor.pid, 0);
+    std::string window;
+    const auto limit = std::chrono::steady_clock::now() + 40s;
+    while (window.empty() && std::chrono::steady_clock::now() < limit) {
+        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
+        if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
+    std::this_thread::sleep_for(4s);   // start-up measures the display first
+    ASSERT_TRUE(xkit::Focus(display, window));
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " ctrl+n"));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
+    std::this_thread::sleep_for(2s);
+
+    const std::string shot = dir + "/newimage.png";
+    ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + shot));
+    fs::create_directories(VX_BIN_DIR "/../artifacts");
+    fs::copy_file(shot, VX_BIN_DIR "/../artifacts/editor-new-image.png", fs::copy_options::overwrite_existing);
+    xkit::Png png;
+    ASSERT_TRUE(xkit::ReadPng(shot, png));
+    // The 320 x 200 white view: a run of white rows 320 pixels wide, with the
+    // rulers' grey ticks above it.
+    int whiteRows = 0, bottom = -1, left = -1;
+    for (int y = 0; y < png.h; ++y) {
+        int run = 0, best = 0, bestEnd = 0;
+        for (int x2 = 0; x2 < png.w; ++x2) {
+            run = png.At(x2, y) == 0xFFFFFF ? run + 1 : 0;
+            if (run > best) best = run, bestEnd = x2;
+        }
+        if (best == 320) {
+            bottom = y, left = bestEnd - 319;
+            ++whiteRows;
+        }
+    }
+    // The view's rows, and ruler rows that no label crosses.
+    EXPECT_GE(whiteRows, 200) << "the view of the new image";
+    const int top = bottom - 199;
+    ASSERT_GE(top, 20);
+    for (int y = top; y <= bottom; y += 11) EXPECT_EQ(png.At(left + 100, y), 0xFFFFFFu) << y;
+    // Small ticks every 2 pixels on the horizontal ruler's bottom row (16 rows above the view).
+    // (Dithering may move the grey of 127 by a step; the ruler cursor may hide one.)
+    auto grey = [](uint32_t c) {
+        const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
+        return std::abs(r - 127) <= 8 && std::abs(g - 127) <= 8 && std::abs(b - 127) <= 8;
+    };
+    int ticks = 0, gaps = 0;
+    for (int i = 0; i < 320; ++i) (i % 2 == 0 ? ticks : gaps) += grey(png.At(left + i, top - 4));
+    EXPECT_GE(ticks, 158);
+    EXPECT_EQ(gaps, 0);
+
+    xkit::PressAltX(display, window);
+    EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
+    fs::remove_all(dir);
+}
+
+}  // namespace
