@@ -20,6 +20,7 @@
 #include "gui/winsvc.h"
 #include "image/slots.h"
 #include "shell/fileio.h"
+#include "image/colrange.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -373,8 +374,11 @@ void HandleCharacterKey(uint8_t code) {
             ImageStateChanged = 1;
         }
         break;
+    case 18:   // Ctrl+R
+        if (HasImage()) ShowColorRangeDialog(uint16_t(ActiveImage));
+        break;
     default:
-        // Ctrl+A, C, D, I (Tab), P, R, V, X, [, ], {, }: on the active image, with
+        // Ctrl+A, C, D, I (Tab), P, V, X, [, ], {, }: on the active image, with
         // selections, clipboard and layers.
         break;
     }
