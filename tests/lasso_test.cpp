@@ -5,7 +5,11 @@
 
 #include <cstring>
 #include <vector>
+#include "gui/vg.h"
+#include "gui/window.h"
 #include "image/lasso.h"
+#include "image/newfile.h"
+#include "vidgate/vgmem.h"
 
 namespace {
 
@@ -111,6 +115,65 @@ TEST_F(Lasso, PathsPastTheImageEdgeStayInside) {
     DrawPath(n, {{-10, -10}, {30, -10}, {30, 30}, {-10, 30}}, false);
     EXPECT_EQ(GetSelectionPixel(n, 0, 0), 255);
     EXPECT_EQ(GetSelectionPixel(n, 19, 19), 255);
+}
+
+}  // namespace
+
+namespace {
+
+// The drag itself on the memory backend: the pointer's path, one point per move.
+class LassoDrag : public itest::ImageTest {
+protected:
+    uint16_t image = 0;
+    int32_t ox = 0, oy = 0;   // screen place of view point 0, 0
+    void SetUp() override {
+        ImageTest::SetUp();
+        vgmem::Reset();
+        image = CreateImage(40, 40, 72, "L", 2);
+        BlockHandle view = 0;
+        AllocBlock(view, 40 * 40 * BytesPerPixel);
+        Img(image).ViewBlock = view;
+        ASSERT_NE(OpenImageWindow(image, 1), 0);
+        const WindowRecord& r = WindowTable[Img(image).Window];
+        ox = r.X1 + 19, oy = r.Y1 + 36;
+    }
+    void TearDown() override {
+        while (vgmem::Pending()) VgPoll();
+        vgmem::Reset();
+        ImageTest::TearDown();
+    }
+    // Presses at view point (x, y), then plays the lines while LassoSelect runs.
+    void Drag(int x, int y, const std::vector<std::string>& lines) {
+        while (vgmem::Pending()) VgPoll();   // what a cancelled drag left queued
+        vgmem::Move(ox + x, oy + y);
+        vgmem::Press(vgmem::ButtonLeft);
+        ASSERT_TRUE(MouseButtonDown(LeftButton));
+        for (const std::string& l : lines) {
+            vgmem::RunScriptLine("wait 15");
+            vgmem::RunScriptLine(l);
+        }
+        LassoSelect(image, x, y);
+    }
+    std::string At(int x, int y) { return "move " + std::to_string(ox + x) + " " + std::to_string(oy + y); }
+};
+
+TEST_F(LassoDrag, PointerPathBecomesTheSelection) {
+    Drag(10, 10, {At(20, 10), At(20, 20), At(10, 20), "up left"});
+    ASSERT_EQ(V(Img(image).HasSelection), 1);
+    EXPECT_EQ(GetSelectionPixel(image, 15, 15), 255);
+    EXPECT_EQ(GetSelectionPixel(image, 20, 15), 128);
+    EXPECT_EQ(GetSelectionPixel(image, 20, 20), 64);
+    EXPECT_EQ(GetSelectionPixel(image, 9, 15), 0);
+}
+
+TEST_F(LassoDrag, RightButtonCancelsAndAClickRemoves) {
+    Drag(10, 10, {At(20, 10), At(20, 20), At(10, 20), "up left"});
+    ASSERT_EQ(V(Img(image).HasSelection), 1);
+    Drag(2, 2, {At(30, 2), At(30, 30), "down right", "up right", "up left"});
+    EXPECT_EQ(GetSelectionPixel(image, 15, 15), 255) << "the selection stays as it was";
+    EXPECT_EQ(GetSelectionPixel(image, 25, 25), 0);
+    Drag(5, 5, {"up left"});
+    EXPECT_EQ(V(Img(image).HasSelection), 0);
 }
 
 }  // namespace
