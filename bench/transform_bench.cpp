@@ -8,10 +8,16 @@
 #include <Magick++.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "gui/display.h"
+#include "gui/font.h"
+#include "gui/strip.h"
 #include "image/access.h"
+#include "image/blendtab.h"
+#include "image/compose.h"
 #include "image/rotate.h"
 #include "image/slots.h"
 #include "image/transform.h"
@@ -32,6 +38,18 @@ void Ready() {
     if (ready) return;
     Magick::InitializeMagick(nullptr);
     Magick::ResourceLimits::thread(1);
+    // The commands draw their progress and render the image: a memory-backend screen.
+    ::setenv("VIDGATE_BACKEND", "memory", 0);
+    if (!(ScreenBitsPerPixel == 32 && FrameBuffer)) {
+        SetVideoMode(800, 600, 32, true);
+        MapFrameBuffer();
+        ActiveMakeColor = MakeColor;
+        ActiveRgbRunToScreen = RgbRunToScreen;
+    }
+    InitStatusStrip();
+    SelectFont(1);
+    BuildColorTables();
+    InitCompositor();
     InitImageUnit();
     ready = true;
 }
