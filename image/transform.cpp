@@ -510,7 +510,8 @@ void ResizeImage() {
     if (!ImageOpen(image)) return;
     KeepProportions();
     ClampDialogSides();
-    if (SizeImageMode) Img(image).Resolution = double(std::clamp<int16_t>(NewImageResolution, 72, 600));
+    // In layer mode the field is disabled: the image keeps its DPI, rounded.
+    Img(image).Resolution = double(NewImageResolution);
     ResizeImageTo(image, SizeImageMode, NewImageWidth, NewImageHeight);
 }
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include "gui/display.h"
 #include "image/rotate.h"
+#include "vidgate/vgmem.h"
 #include "image/undo.h"
 #include "shell/config.h"
 
@@ -131,6 +133,43 @@ TEST_F(RotateAngleTest, ReadsTheLayerWhateverIsEditedAndUndoesInOneStep) {
     EXPECT_EQ((std::array<int, 4>{back.X, back.Y, back.Width, back.Height}), (std::array<int, 4>{30, 40, 20, 10}));
     EXPECT_EQ(std::vector<uint8_t>(Bytes(back.PixelBlock), Bytes(back.PixelBlock) + 800), px);
     EXPECT_EQ(std::vector<uint8_t>(Bytes(back.MaskBlock), Bytes(back.MaskBlock) + 200), mask);
+}
+
+}  // namespace
+
+namespace {
+
+class RotateOutlineTest : public itest::ImageTest {};
+
+std::vector<uint32_t> Frame(int x1, int y1, int x2, int y2) {
+    std::vector<uint32_t> v;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) v.push_back(vgmem::FramePixel(x, y));
+    return v;
+}
+
+TEST_F(RotateOutlineTest, OutlineIsTakenAwayExactlyAndNothingIsKeptOffScreen) {
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) ScreenPutPixelClipped(x, y, uint32_t((x * 7) ^ (y * 13)));
+    const std::vector<uint32_t> before = Frame(0, 0, 199, 199);
+    RotateOutline o{};
+    o.cx = 100, o.cy = 80;
+    const int32_t xs[4] = {60, 140, 140, 60}, ys[4] = {60, 60, 100, 100};
+    for (int k = 0; k < 4; ++k) o.x[k] = xs[k], o.y[k] = ys[k];
+    DrawRotateOutline(o, 30 * 3.14159265358979323846 / 180);
+    // A positive angle turns clockwise on the screen (y grows downward): the top-left
+    // corner moves right and up.
+    EXPECT_GT(o.rx[0], 60);
+    EXPECT_LT(o.ry[0], 60);
+    EXPECT_NE(Frame(0, 0, 199, 199), before) << "the dashed sides are drawn";
+    EraseRotateOutline();
+    EXPECT_EQ(Frame(0, 0, 199, 199), before);
+    // Wholly off the screen: nothing is saved, and taking it away changes nothing.
+    for (int k = 0; k < 4; ++k) o.x[k] = xs[k] - 5000, o.y[k] = ys[k] - 5000;
+    o.cx -= 5000, o.cy -= 5000;
+    DrawRotateOutline(o, 0.3);
+    EraseRotateOutline();
+    EXPECT_EQ(Frame(0, 0, 199, 199), before);
 }
 
 }  // namespace
