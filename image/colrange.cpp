@@ -3,6 +3,8 @@
 #include "image/colrange.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -245,11 +247,18 @@ void CreateColorRangeSelection() {
 
 void PickScreenColor() {
     SetPointerShape(4);
+    // Presses are told by the change of the buttons between polls, both read from one
+    // poll: a quick click's press and release come in consecutive polls.
+    bool leftWas = true, rightWas = true;
     for (;;) {
         while (KeyPressed()) ReadKey();
-        if (MouseClicked(RightButton)) break;
-        if (!MouseClicked(LeftButton)) {
-            WaitMs(10);
+        const bool left = MouseButtonDown(LeftButton);
+        const bool right = (MouseButtons & RightButton) != 0;
+        const bool rightPress = right && !rightWas, leftPress = left && !leftWas;
+        leftWas = left, rightWas = right;
+        if (rightPress) break;
+        if (!leftPress) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         int32_t x, y;
@@ -257,8 +266,6 @@ void PickScreenColor() {
         uint8_t r, g, b;
         ColorToRgb(ScreenGetPixel(x, y), r, g, b);
         if (AddPickedColor(r, g, b)) Redraw();
-        while (MouseButtonDown(LeftButton)) {
-        }
     }
     SetPointerShape(1);
 }

@@ -3,6 +3,8 @@
 #include "image/rotate.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -234,10 +236,17 @@ void RotateLayerByAngle(uint16_t image) {
     double radians = 0;
     DrawRotateOutline(o, radians);
     bool apply = false;
+    // One poll a round, both buttons read from it: a quick click's press and release
+    // come in consecutive polls, so a second poll would lose the press.
+    bool leftWas = true, rightWas = true;
     for (;;) {
-        if (MouseClicked(RightButton)) break;
-        if (!MouseClicked(LeftButton)) {
-            WaitMs(10);
+        const bool left = MouseButtonDown(LeftButton);
+        const bool right = (MouseButtons & RightButton) != 0;
+        const bool rightPress = right && !rightWas, leftPress = left && !leftWas;
+        leftWas = left, rightWas = right;
+        if (rightPress) break;
+        if (!leftPress) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
         int32_t mx, my;

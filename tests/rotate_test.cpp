@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 #include "gui/display.h"
+#include "gui/vg.h"
+#include "gui/window.h"
+#include "image/newfile.h"
 #include "image/rotate.h"
 #include "vidgate/vgmem.h"
 #include "image/undo.h"
@@ -170,6 +173,79 @@ TEST_F(RotateOutlineTest, OutlineIsTakenAwayExactlyAndNothingIsKeptOffScreen) {
     DrawRotateOutline(o, 0.3);
     EraseRotateOutline();
     EXPECT_EQ(Frame(0, 0, 199, 199), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The command's own loop on the memory backend, driven by queued clicks.
+class RotateCommand : public RotateAngleTest {
+protected:
+    int32_t cox = 0, coy = 0;   // screen place of the client origin of the command's tool window
+    int32_t originX = 0, originY = 0;
+    uint16_t Open(uint16_t n) {
+        vgmem::Reset();
+        BlockHandle view = 0;
+        AllocBlock(view, 200 * 200 * BytesPerPixel);
+        Img(n).ViewBlock = view;
+        const uint16_t w = OpenImageWindow(n, 1);
+        const WindowRecord& r = WindowTable[w];
+        originX = r.X1 + 19, originY = r.Y1 + 36;
+        int32_t x1 = r.X1 - 10, y1 = r.Y1 - 25, x2 = x1 + 245, y2 = y1 + 50;
+        ClampToDesktop(x1, y1, x2, y2);
+        uint16_t probe = AddWindow(x1, y1, x2, y2, "Rotate", FloatingTool);
+        int32_t rr, bb;
+        GetClientArea(probe, cox, coy, rr, bb);
+        RemoveWindow(probe);
+        cox += x1, coy += y1;   // the origin is given within the window
+        return w;
+    }
+    void Click(int x, int y, const char* which = "left") {
+        vgmem::RunScriptLine("wait 300");
+        vgmem::RunScriptLine(std::string("click ") + which + " " + std::to_string(cox + x) + " " + std::to_string(coy + y));
+    }
+    void TearDown() override {
+        while (vgmem::Pending()) VgPoll();
+        vgmem::Reset();
+        RotateAngleTest::TearDown();
+    }
+};
+
+TEST_F(RotateCommand, ButtonsStepTheAngleAndOkTurnsTheLayer) {
+    const uint16_t n = Make(20, 10, 30, 40, 7, 9);
+    const uint16_t twin = Make(20, 10, 30, 40, 7, 9);
+    Open(n);
+    Click(130, 13);   // ">" : 10
+    Click(130, 13);   // ">" : 20
+    Click(110, 13);   // "<" : 10
+    Click(170, 13);   // OK
+    Click(5, 5, "right");   // ends the loop should OK be missed
+    RotateLayerByAngle(n);
+    EXPECT_EQ(RotateAngle, 10);
+    EXPECT_EQ(RotateWindow, 0);
+    EXPECT_EQ(UndoOperation(n), "rotate");
+    ApplyLayerRotation(twin, 2, 10, originX, originY);
+    const LayerRecord& a = Img(n).Layer(2);
+    const LayerRecord& b = Img(twin).Layer(2);
+    EXPECT_EQ((std::array<int, 4>{a.X, a.Y, a.Width, a.Height}), (std::array<int, 4>{b.X, b.Y, b.Width, b.Height}));
+    const int32_t size = a.Width * a.Height * 4;
+    EXPECT_EQ(std::vector<uint8_t>(Bytes(a.PixelBlock), Bytes(a.PixelBlock) + size),
+              std::vector<uint8_t>(Bytes(b.PixelBlock), Bytes(b.PixelBlock) + size));
+}
+
+TEST_F(RotateCommand, RightClickCancelsWithoutAnyChange) {
+    const uint16_t n = Make(20, 10, 30, 40, 7, 9);
+    Open(n);
+    const std::vector<uint8_t> px(Bytes(Img(n).Layer(2).PixelBlock), Bytes(Img(n).Layer(2).PixelBlock) + 800);
+    Click(130, 13);
+    Click(5, 5, "right");
+    RotateLayerByAngle(n);
+    EXPECT_EQ(RotateWindow, 0);
+    EXPECT_EQ(UndoCount(n), 0);
+    const LayerRecord& l = Img(n).Layer(2);
+    EXPECT_EQ((std::array<int, 4>{l.X, l.Y, l.Width, l.Height}), (std::array<int, 4>{30, 40, 20, 10}));
+    EXPECT_EQ(std::vector<uint8_t>(Bytes(l.PixelBlock), Bytes(l.PixelBlock) + 800), px);
 }
 
 }  // namespace
