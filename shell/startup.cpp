@@ -26,18 +26,23 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "effects/effectrun.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
+#include "paint/layerwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
+#include "paint/mouse.h"
+#include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/info.h"
@@ -222,11 +227,6 @@ void NewHandler() { RunError(203); }
 alignas(16) char g_signalStack[1 << 16];
 
 void TestFault();
-
-// One idle pass while no plug-in can run: the compositor's next slice.
-void RenderIdlePass() {
-    if (RenderHook) RenderHook();
-}
 
 }  // namespace
 
@@ -503,7 +503,9 @@ void MainProgram() {
     //    selection changes through its hook.
     ImageSlotsAddress = ImageSlots;
     ImageStateHook = [] { ImageStateChanged = 1; };
+    ActiveImageHook = [] { return ActiveImage; };
     UndoBytesHook = UndoBytes;
+    ImageWindowMouse = ImageMousePress;
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
     };
@@ -541,12 +543,13 @@ void MainProgram() {
     //     the day: with their windows.
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (LayerWindowPosition.visible) OpenLayerWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
-    // 14. The compositor renders from the idle hook. Until the effect host's
-    //     StepEffects steps plug-ins first, the idle pass is the render hook alone.
+    // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;
-    IdleHook = RenderIdlePass;
+    InitEffectHost();
+    IdleHook = StepEffects;
     // 15. The arrow.
     SetPointerShape(1);
     // 16.
