@@ -9,6 +9,8 @@
 #include "gui/window.h"
 #include "image/lasso.h"
 #include "image/newfile.h"
+#include "paint/mouse.h"
+#include "paint/tools.h"
 #include "vidgate/vgmem.h"
 
 namespace {
@@ -143,7 +145,7 @@ protected:
         ImageTest::TearDown();
     }
     // Presses at view point (x, y), then plays the lines while LassoSelect runs.
-    void Drag(int x, int y, const std::vector<std::string>& lines) {
+    void Drag(int x, int y, const std::vector<std::string>& lines, bool throughTools = false) {
         while (vgmem::Pending()) VgPoll();   // what a cancelled drag left queued
         vgmem::Move(ox + x, oy + y);
         vgmem::Press(vgmem::ButtonLeft);
@@ -152,7 +154,15 @@ protected:
             vgmem::RunScriptLine("wait 15");
             vgmem::RunScriptLine(l);
         }
-        LassoSelect(image, x, y);
+        if (throughTools) {
+            // The image window's press at client (x + 16, y + 16), past the rulers.
+            ActivateWindow(Img(image).Window);
+            CurrentTool = ToolLasso;
+            ImageMousePress(int16_t(x + 16), int16_t(y + 16));
+            CurrentTool = 0;
+        } else {
+            LassoSelect(image, x, y);
+        }
     }
     std::string At(int x, int y) { return "move " + std::to_string(ox + x) + " " + std::to_string(oy + y); }
 };
@@ -164,6 +174,13 @@ TEST_F(LassoDrag, PointerPathBecomesTheSelection) {
     EXPECT_EQ(GetSelectionPixel(image, 20, 15), 128);
     EXPECT_EQ(GetSelectionPixel(image, 20, 20), 64);
     EXPECT_EQ(GetSelectionPixel(image, 9, 15), 0);
+}
+
+TEST_F(LassoDrag, TheLassoToolTakesPressesInTheImageWindow) {
+    Drag(10, 10, {At(20, 10), At(20, 20), At(10, 20), "up left"}, true);
+    ASSERT_EQ(V(Img(image).HasSelection), 1);
+    EXPECT_EQ(GetSelectionPixel(image, 15, 15), 255);
+    EXPECT_EQ(GetSelectionPixel(image, 20, 20), 64);
 }
 
 TEST_F(LassoDrag, RightButtonCancelsAndAClickRemoves) {
