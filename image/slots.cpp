@@ -11,6 +11,8 @@
 #include "image/access.h"
 #include "image/clipboard.h"
 #include "image/newfile.h"
+#include "image/colrange.h"
+#include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "image/compose.h"
@@ -101,6 +103,8 @@ void InitImageUnit() {
     InitUndo();
     InitNewFile();
     InitImageView();
+    InitImageSize();
+    InitColorRange();
     InitClipboard();
     // The other modules of the image core set their own start values: the pending
     // rectangles and render settings (compositor), the selection antialiasing

@@ -23,6 +23,7 @@
 #include "image/layers.h"
 #include "image/slots.h"
 #include "shell/fileio.h"
+#include "image/colrange.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -391,6 +392,9 @@ void HandleCharacterKey(uint8_t code) {
             ImageStateChanged = 1;
         }
         break;
+    case 18:   // Ctrl+R
+        if (HasImage()) ShowColorRangeDialog(uint16_t(ActiveImage));
+        break;
     case 3:    // Ctrl+C
     case 24:   // Ctrl+X
         if (HasImage() && Img(ActiveImage).HasSelection == 1) {
@@ -410,7 +414,7 @@ void HandleCharacterKey(uint8_t code) {
         }
         break;
     default:
-        // Ctrl+A, D, I (Tab), P, R: on the active image, with selections and printing.
+        // Ctrl+A, D, I (Tab), P: on the active image, with selections and printing.
         break;
     }
     const int cell = ToolLetterCell(code);
@@ -424,6 +428,7 @@ void HandleCharacterKey(uint8_t code) {
         case ToolBrushFX:
         case ToolZoom:
         case ToolMove:
+        case ToolLasso:
         case ToolPick: SelectToolCell(int16_t(cell)); break;
         default: break;
         }
