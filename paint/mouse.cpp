@@ -1,6 +1,8 @@
 // The image window's mouse handler, the freehand stroke loop and the pointer shape.
 #include "paint/mouse.h"
 
+#include "paint/movetool.h"
+
 #include <algorithm>
 #include <string_view>
 #include "effects/plugins.h"
@@ -20,6 +22,7 @@
 #include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/loaders.h"
+#include "paint/movetool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "shell/config.h"
@@ -185,6 +188,7 @@ void ImageMousePress(int16_t x, int16_t y) {
     }
     case ToolPick: PickColor(image, px, py); break;
     case ToolLasso: LassoSelect(image, px, py); break;
+    case ToolMove: MoveToolDrag(image, px, py); break;
     default: break;   // the other tools take presses once they are in the program
     }
 }

@@ -424,6 +424,7 @@ void HandleCharacterKey(uint8_t code) {
         case ToolBrushFX:
         case ToolZoom:
         case ToolLasso:
+        case ToolMove:
         case ToolPick: SelectToolCell(int16_t(cell)); break;
         default: break;
         }

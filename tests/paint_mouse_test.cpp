@@ -255,3 +255,14 @@ TEST_F(PaintMouse, PointerShapeFollowsToolWindowsAndEdges) {
 }
 
 }  // namespace
+
+TEST_F(PaintMouse, TheMoveToolDragsTheCurrentLayer) {
+    CurrentTool = ToolMove;
+    NewLayer(n, 10, 10, 1, 2, 3, 0);
+    ImageSlot& s = Img(n);
+    const int32_t x0 = s.Layer(2).X, y0 = s.Layer(2).Y;
+    Stroke(60, 40, {{64, 43}, {67, 45}});
+    EXPECT_EQ(int(s.Layer(2).X), x0 + 7);
+    EXPECT_EQ(int(s.Layer(2).Y), y0 + 5);
+    EXPECT_EQ(UndoOperation(n), "move");
+}
