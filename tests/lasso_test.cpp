@@ -7,6 +7,7 @@
 #include <vector>
 #include "gui/vg.h"
 #include "gui/window.h"
+#include "image/compose.h"
 #include "image/lasso.h"
 #include "image/newfile.h"
 #include "paint/mouse.h"
@@ -136,6 +137,9 @@ protected:
         AllocBlock(view, 40 * 40 * BytesPerPixel);
         Img(image).ViewBlock = view;
         ASSERT_NE(OpenImageWindow(image, 1), 0);
+        // Nothing left to composite: a press renders what is pending first.
+        InvalidateImage(image);
+        RenderImage(image);
         const WindowRecord& r = WindowTable[Img(image).Window];
         ox = r.X1 + 19, oy = r.Y1 + 36;
     }
