@@ -30,6 +30,8 @@
 #include "image/masks.h"
 #include "image/newfile.h"
 #include "image/slots.h"
+#include "image/rotate.h"
+#include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/colourwin.h"
@@ -201,16 +203,14 @@ void BuildEdit(MenuBuild& b) {
     }
     {
         ListWriter t = NewSub(b, transform);
-        (void)sel;
-        // FloatSelection and the transforms are not in the program yet.
-        t.Item("Resize", Later);
+        t.Item("Resize", On(sel));
         t.Separator();
-        t.Item("Rotate", Later);
-        t.Item("Rotate to left", Later);
-        t.Item("Rotate to right", Later);
+        t.Item("Rotate", On(sel));
+        t.Item("Rotate to left", On(sel));
+        t.Item("Rotate to right", On(sel));
         t.Separator();
-        t.Item("Horizontal flip", Later);
-        t.Item("Vertical flip", Later);
+        t.Item("Horizontal flip", On(sel));
+        t.Item("Vertical flip", On(sel));
     }
     ListWriter w(b.top, MenuListSize);
     std::string undo = "Undo";
@@ -260,11 +260,11 @@ void BuildImage(MenuBuild& b) {
     }
     {
         ListWriter t = NewSub(b, transform);
-        t.Item("Rotate to left;Rotate image to left by 90 " + Degree(), Later);
-        t.Item("Rotate to right;Rotate image to right by 90 " + Degree(), Later);
+        t.Item("Rotate to left;Rotate image to left by 90 " + Degree(), On(img));
+        t.Item("Rotate to right;Rotate image to right by 90 " + Degree(), On(img));
         t.Separator();
-        t.Item("Horizontal flip;Flip image horizontaly.", Later);
-        t.Item("Vertical flip;Flip image verticaly.", Later);
+        t.Item("Horizontal flip;Flip image horizontaly.", On(img));
+        t.Item("Vertical flip;Flip image verticaly.", On(img));
     }
     {
         ListWriter a = NewSub(b, anim);
@@ -283,9 +283,9 @@ void BuildImage(MenuBuild& b) {
     w.Separator();
     w.Sub("Transform", transform, 300);
     w.Separator();
-    w.Item("Image size;Change image resolution.", Later);
+    w.Item("Image size;Change image resolution.", On(img));
     w.Item("Duplicate image;Create copy of this image.", Later);
-    w.Item("Crop image;Cut areas outside selection and create new image.", Later);
+    w.Item("Crop image;Cut areas outside selection and create new image.", On(HasSelection()));
     w.Separator();
     w.Item("Information;Show information about image.", On(img));
     w.Item("Background;Choose image background type.");
@@ -344,14 +344,14 @@ void BuildLayer(MenuBuild& b) {
     }
     {
         ListWriter t = NewSub(b, transform);
-        t.Item("Resize;Change resolution of current layer.", Later);
+        t.Item("Resize;Change resolution of current layer.", On(img));
         t.Separator();
-        t.Item("Rotate;Rotate current layer by custom angle.", Later);
-        t.Item("Rotate to left;Rotate layer to left by 90 " + Degree(), Later);
-        t.Item("Rotate to right;Rotate layer to right by 90 " + Degree(), Later);
+        t.Item("Rotate;Rotate current layer by custom angle.", On(img));
+        t.Item("Rotate to left;Rotate layer to left by 90 " + Degree(), On(img));
+        t.Item("Rotate to right;Rotate layer to right by 90 " + Degree(), On(img));
         t.Separator();
-        t.Item("Horizontal flip;Flip current layer horizontaly.", Later);
-        t.Item("Vertical flip;Flip current layer verticaly.", Later);
+        t.Item("Horizontal flip;Flip current layer horizontaly.", On(img));
+        t.Item("Vertical flip;Flip current layer verticaly.", On(img));
     }
     {
         ListWriter a = NewSub(b, arrange);
@@ -375,7 +375,7 @@ void BuildLayer(MenuBuild& b) {
     w.Separator();
     w.Sub("Live effects", live, 100);
     w.Sub("Text", text, 200);
-    w.Item("Crop layer;Remove areas outside selection and create new layer.", Later);
+    w.Item("Crop layer;Remove areas outside selection and create new layer.", On(HasSelection()));
     w.Separator();
     w.Sub("Add layer mask", addMask, 300);
     w.Item("Remove layer mask;Delete mask from current layer.", On(mask));
@@ -616,6 +616,17 @@ void EditAction(int r) {
     case 6: if (Active().HasSelection) CopySelection(image); return;
     case 7: if (ClipboardHolds()) PasteClipboard(image); return;
     case 15: if (UndoCount(image) > 0) DiscardUndo(image); return;
+    case 201: case 203: case 204: case 205: case 207: case 208:
+        // The selected area first becomes a layer of its own, which the transform then works on.
+        if (!Active().HasSelection) return;
+        FloatSelection(image);
+        if (r == 201) ShowImageSizeDialog(image, 0);
+        if (r == 203) RotateLayerByAngle(image);
+        if (r == 204) RotateLeft(image, 0);
+        if (r == 205) RotateRight(image, 0);
+        if (r == 207) FlipHorizontal(image, 0);
+        if (r == 208) FlipVertical(image, 0);
+        return;
     case 101: ZoomAbout(int16_t(zoom - 2)); return;
     case 102: ZoomAbout(int16_t(zoom + 2)); return;
     default:
@@ -624,6 +635,18 @@ void EditAction(int r) {
 }
 
 void ImageAction(int r) {
+    const uint16_t image = uint16_t(ActiveImage);
+    if (HasImage()) {
+        switch (r) {
+        case 6: ShowImageSizeDialog(image, 1); return;
+        case 8: if (Active().HasSelection) CropImage(image); return;
+        case 301: RotateLeft(image, 1); return;
+        case 302: RotateRight(image, 1); return;
+        case 304: FlipHorizontal(image, 1); return;
+        case 305: FlipVertical(image, 1); return;
+        default: break;
+        }
+    }
     switch (r) {
     case 10: if (HasImage()) ShowImageInfo(uint16_t(ActiveImage)); return;
     case 11: ShowBackgroundDialog(); return;
@@ -664,6 +687,13 @@ void LayerAction(int r) {
     case 3: if (many) DeleteLayer(); return;
     case 15: if (many && !Active().IsAnimation) MergeLayers(image, false); return;
     case 16: if (many && !Active().IsAnimation) MergeLayers(image, true); return;
+    case 7: if (Active().HasSelection) CropLayer(image); return;
+    case 501: ShowImageSizeDialog(image, 0); return;
+    case 503: RotateLayerByAngle(image); return;
+    case 504: RotateLeft(image, 0); return;
+    case 505: RotateRight(image, 0); return;
+    case 507: FlipHorizontal(image, 0); return;
+    case 508: FlipVertical(image, 0); return;
     case 601: if (many) MoveLayerToEnd(); return;
     case 602: if (many) MoveLayerForward(); return;
     case 603: if (many) MoveLayerBackward(); return;

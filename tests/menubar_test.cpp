@@ -311,6 +311,25 @@ TEST_F(MenuState, EffectsMenuGroupsSortsAndCaps) {
     for (auto* r : made) delete r;
 }
 
+TEST_F(MenuState, SelectionEnablesCropsAndTheEditTransforms) {
+    const uint16_t n = Image();
+    for (int selected = 0; selected <= 1; ++selected) {
+        Img(n).HasSelection = uint8_t(selected);
+        const std::string on = selected ? "+" : "-";
+        EXPECT_EQ(State(Menu(3), "Crop image"), on);
+        EXPECT_EQ(State(Menu(4), "Crop layer"), on);
+        BuildMenu(2, *b);
+        const auto transform = SubItems(b->top, 17);
+        EXPECT_EQ(transform[0], on + "Resize");
+        EXPECT_EQ(transform[7], on + "Vertical flip");
+        EXPECT_EQ(State(Items(b->top), "Copy|"), on);
+        // The image's own transforms need only the image.
+        BuildMenu(3, *b);
+        EXPECT_EQ(SubItems(b->top, 4)[3], "+Horizontal flip;Flip image horizontaly.");
+    }
+    Img(n).HasSelection = 0;
+}
+
 TEST_F(MenuState, WindowMenuListsNormalWindows) {
     const uint16_t a = AddWindow(50, 50, 200, 150, std::string("\x01Picture (100%)"), CloseBox | MinimizeBox);
     const uint16_t t = AddWindow(300, 50, 350, 150, "Tools", FloatingTool);
