@@ -64,7 +64,13 @@ std::string UnitText(int16_t unit) {
     return t.Str();
 }
 
-// The view buffer of a new slot, composited whole before its window opens.
+void AddMemoryBox(const char* caption) {
+    AddGroupBox(170, 100, 240, 138, caption);
+    AddPaintArea(175, 124, 235, 136, ShowMemoryEstimate);
+}
+
+}  // namespace
+
 void RenderNewImage(uint16_t slot) {
     ImageSlot& s = Img(slot);
     BlockHandle view = 0;
@@ -77,13 +83,6 @@ void RenderNewImage(uint16_t slot) {
     InvalidateImage(slot);
     RenderImage(slot);
 }
-
-void AddMemoryBox(const char* caption) {
-    AddGroupBox(170, 100, 240, 138, caption);
-    AddPaintArea(175, 124, 235, 136, ShowMemoryEstimate);
-}
-
-}  // namespace
 
 void InitNewFile() {
     NewImageName = "Untitled";

@@ -39,3 +39,4 @@ std::string MemoryEstimateText(uint64_t bytes); // "192b", "250.0kB", "16.0Mb"
 // Opens the window of a slot whose view buffer is made and rendered here: the steps
 // every window creator shares (place, title, flags, maximum size, controls, draw).
 uint16_t OpenImageWindow(uint16_t image, uint8_t iconKind);
+void RenderNewImage(uint16_t image);          // allocates a slot's view buffer and composites it whole

@@ -10,6 +10,7 @@
 #include "gui/window.h"
 #include "image/access.h"
 #include "image/newfile.h"
+#include "image/quickzoom.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "image/compose.h"
@@ -99,6 +100,7 @@ void InitImageUnit() {
     InitUndo();
     InitNewFile();
     InitImageView();
+    InitQuickZoom();
     // The other modules of the image core set their own start values: the pending
     // rectangles and render settings (compositor), the selection antialiasing
     // (selection tools).

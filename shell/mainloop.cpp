@@ -21,6 +21,7 @@
 #include "image/slots.h"
 #include "shell/fileio.h"
 #include "image/newfile.h"
+#include "image/quickzoom.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "shell/config.h"
@@ -223,6 +224,7 @@ void StartPass() {
     //    falls back to the layer, once those windows are in the program.
     if (ImageStateChanged || ActiveImage != LastShownImage) {
         LastShownImage = ActiveImage;
+        RedrawQuickZoom();
         ImageStateChanged = 0;
     }
 }
@@ -243,7 +245,7 @@ void PointerStep() {
         }
     }
     DrawRulerCursor(uint16_t(ActiveImage), x, y);
-    // The Quick Zoom follow: with the Quick Zoom window.
+    FollowQuickZoom(uint16_t(ActiveImage), x, y);
 }
 
 // ---------------------------------------------------------------- phase D
@@ -322,7 +324,8 @@ void HandleExtendedKey(uint8_t scan) {
     case 133:  // F11
         ToggleToolWindows();
         break;
-    case 134:  // F12: MakeScreenShot, with the screenshot.
+    case 134:  // F12
+        MakeScreenShot();
         break;
     default:
         if (!HasImage()) break;

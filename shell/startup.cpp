@@ -31,6 +31,7 @@
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/quickzoom.h"
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
@@ -542,6 +543,7 @@ void MainProgram() {
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The compositor renders from the idle hook. Until the effect host's
     //     StepEffects steps plug-ins first, the idle pass is the render hook alone.
