@@ -1,7 +1,9 @@
-// The three blur libraries on a 1024 x 1024 layer of an editor image, run through
+// The effect libraries on a 1024 x 1024 layer of an editor image, run through
 // the record FillPluginRecord fills (so every pixel goes through the editor's own
 // access routines), each beside ImageMagick's closest operation on the same picture in
-// the same run: rotational blur, motion blur and despeckle. ImageMagick is held to one
+// the same run: rotational blur, motion blur, despeckle, scaling down and up, oil
+// paint, colorize, an overlay of the tiled pattern, ordered dither, posterize,
+// emboss and a multiplied stripe image. ImageMagick is held to one
 // thread, as the editor runs a plug-in on its own thread; "ratio" is our time over
 // ImageMagick's (below 1 is faster).
 #include <benchmark/benchmark.h>
@@ -44,8 +46,10 @@ double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-template <typename Theirs>
-void Compare(benchmark::State& state, const char* file, int angle, int quality, Theirs theirs) {
+// Runs the library on a fresh 1024 x 1024 image each iteration; setup fills in the
+// record's settings after FillPluginRecord.
+template <typename Setup, typename Theirs>
+void CompareWith(benchmark::State& state, const char* file, Setup setup, Theirs theirs) {
     static bool magickReady = false;
     if (!magickReady) {
         Magick::InitializeMagick(nullptr);
@@ -83,7 +87,7 @@ void Compare(benchmark::State& state, const char* file, int angle, int quality, 
         r.ProgressProc = [](int32_t, int32_t) {};
         r.ImageNumber = n, r.Layer = 1, r.Command = PluginRun;
         r.X1 = 0, r.Y1 = 0, r.X2 = Side - 1, r.Y2 = Side - 1;
-        r.Values[0] = int16_t(angle), r.Values[3] = int16_t(quality);
+        setup(r);
         auto t0 = std::chrono::steady_clock::now();
         lib.Run(r);
         auto t1 = std::chrono::steady_clock::now();
@@ -104,6 +108,12 @@ void Compare(benchmark::State& state, const char* file, int angle, int quality, 
     state.SetItemsProcessed(state.iterations() * Side * Side);
 }
 
+template <typename Theirs>
+void Compare(benchmark::State& state, const char* file, int angle, int quality, Theirs theirs) {
+    CompareWith(
+        state, file, [&](PluginRecord& r) { r.Values[0] = int16_t(angle), r.Values[3] = int16_t(quality); }, theirs);
+}
+
 void BM_RadialBlur(benchmark::State& state) {
     int angle = int(state.range(0));
     Compare(state, "efxspin.so", angle, 2, [&](Magick::Image& img) { img.rotationalBlur(angle); });
@@ -119,5 +129,99 @@ void BM_NoiseRemover(benchmark::State& state) {
     Compare(state, "efxcalm.so", 0, 0, [](Magick::Image& img) { img.despeckle(); });
 }
 BENCHMARK(BM_NoiseRemover)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- the pixelate, painting, texture, tone and line filters ----
+
+template <typename Theirs>
+void CompareValues(benchmark::State& state, const char* file, std::initializer_list<std::pair<int, int>> values,
+                   Theirs theirs) {
+    std::vector<std::pair<int, int>> v(values);
+    CompareWith(
+        state, file,
+        [&](PluginRecord& r) {
+            for (auto [slot, value] : v) r.Values[slot] = int16_t(value);
+        },
+        theirs);
+}
+
+// A 64 x 64 grey pattern for add pattern, and the same tiled over the picture for ImageMagick.
+std::vector<uint8_t> PatternPixels() {
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int c = 0; c < 3; ++c) rgb[size_t((y * 64 + x) * 3 + c)] = uint8_t((x * 4) ^ (y * 4));
+    return rgb;
+}
+
+void BM_GradientsPixelate(benchmark::State& state) {
+    // ImageMagick: scale down by the block size and back up.
+    CompareValues(state, "efxtiles.so", {{0, 16}, {3, 16}}, [](Magick::Image& img) {
+        img.scale(Magick::Geometry(Side / 16, Side / 16));
+        img.scale(Magick::Geometry(Side, Side));
+    });
+}
+BENCHMARK(BM_GradientsPixelate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WaterPainting(benchmark::State& state) {
+    CompareValues(state, "efxdabs.so", {}, [](Magick::Image& img) { img.oilPaint(2); });
+}
+BENCHMARK(BM_WaterPainting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WaterPaper(benchmark::State& state) {
+    CompareValues(state, "efxwash.so", {{0, 16}},
+                  [](Magick::Image& img) { img.colorize(16, Magick::ColorRGB(1.0, 0.95, 0.9)); });
+}
+BENCHMARK(BM_WaterPaper)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AddPattern(benchmark::State& state) {
+    static std::vector<uint8_t> pixels = PatternPixels();
+    static PatternRecord pattern{};
+    pattern.Width = 64, pattern.Height = 64, pattern.Pixels = pixels.data();
+    Magick::Image tile(64, 64, "RGB", Magick::CharPixel, pixels.data());
+    Magick::Image tiled(Magick::Geometry(Side, Side), Magick::Color("grey50"));
+    for (int y = 0; y < Side; y += 64)
+        for (int x = 0; x < Side; x += 64) tiled.composite(tile, x, y, Magick::CopyCompositeOp);
+    CompareWith(
+        state, "efxweave.so",
+        [](PluginRecord& r) {
+            r.Pattern = &pattern;
+            r.Values[0] = 16;
+        },
+        [&](Magick::Image& img) { img.composite(tiled, 0, 0, Magick::OverlayCompositeOp); });
+}
+BENCHMARK(BM_AddPattern)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BlackAndWhite(benchmark::State& state) {
+    CompareValues(state, "efxmono.so", {{0, 1}}, [](Magick::Image& img) { img.orderedDither("o8x8"); });
+}
+BENCHMARK(BM_BlackAndWhite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Posterize(benchmark::State& state) {
+    CompareValues(state, "efxbands.so", {{0, 32}, {3, 1}}, [](Magick::Image& img) { img.posterize(8); });
+}
+BENCHMARK(BM_Posterize)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_EmbossMonochrome(benchmark::State& state) {
+    CompareValues(state, "efxcarve.so", {}, [](Magick::Image& img) { img.emboss(0, 1); });
+}
+BENCHMARK(BM_EmbossMonochrome)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_VideoInterlace(benchmark::State& state) {
+    // ImageMagick: a stripe image of two dark and two clear rows multiplied in.
+    Magick::Image stripes(Magick::Geometry(Side, Side), Magick::Color("white"));
+    stripes.modifyImage();
+    {
+        Magick::Pixels view(stripes);
+        Magick::PixelPacket* p = view.get(0, 0, Side, Side);
+        const Magick::PixelPacket dark = Magick::Color("grey87");
+        for (int y = 0; y < Side; ++y)
+            if (y % 4 < 2)
+                for (int x = 0; x < Side; ++x) p[size_t(y) * Side + size_t(x)] = dark;
+        view.sync();
+    }
+    CompareValues(state, "efxlines.so", {{0, 2}, {3, 0}, {6, 1}, {7, 32}},
+                  [&](Magick::Image& img) { img.composite(stripes, 0, 0, Magick::MultiplyCompositeOp); });
+}
+BENCHMARK(BM_VideoInterlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

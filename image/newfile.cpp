@@ -71,19 +71,6 @@ void AddMemoryBox(const char* caption) {
 
 }  // namespace
 
-void RenderNewImage(uint16_t slot) {
-    ImageSlot& s = Img(slot);
-    BlockHandle view = 0;
-    const int64_t size = int64_t(s.Width) * s.Height * BytesPerPixel;
-    AllocBlock(view, int32_t(size));
-    // The 32-bit runs leave each pixel's fourth byte alone: it starts at 0.
-    if (BlockTable[view].memory) std::memset(BlockTable[view].memory, 0, size_t(size));
-    s.ViewBlock = view;
-    DirtyRegions[slot].Shown = 0;
-    InvalidateImage(slot);
-    RenderImage(slot);
-}
-
 void InitNewFile() {
     NewImageName = "Untitled";
     NewImageWidth = 320;
@@ -182,6 +169,21 @@ void NewFileDialog() {
 
     EndControlList(NewFileWindow);
     DrawWindow(NewFileWindow);
+}
+
+void RenderNewImage(uint16_t slot) {
+    if (!ImageOpen(slot)) return;
+    ImageSlot& s = Img(slot);
+    BlockHandle view = s.ViewBlock;
+    if (view != 0) FreeBlock(view);
+    const int64_t size = int64_t(s.Width) * s.Height * BytesPerPixel;
+    AllocBlock(view, int32_t(size));
+    // The 32-bit runs leave each pixel's fourth byte alone: it starts at 0.
+    if (BlockTable[view].memory) std::memset(BlockTable[view].memory, 0, size_t(size));
+    s.ViewBlock = view;
+    DirtyRegions[slot].Shown = 0;
+    InvalidateImage(slot);
+    RenderImage(slot);
 }
 
 void CloseNewFileDialog() { RemoveWindow(NewFileWindow); }

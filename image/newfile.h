@@ -36,7 +36,9 @@ void ApplyTemplate();                         // OK of the Template page
 void ShowMemoryEstimate(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // paint area: the memory need
 uint64_t NewImageBytes();                     // width x height x 4 x frames, in 64 bits
 std::string MemoryEstimateText(uint64_t bytes); // "192b", "250.0kB", "16.0Mb"
+// Gives a slot its view buffer (Width x Height screen pixels, all 0) and composites
+// it whole, so that the window's first paint shows the picture.
+void RenderNewImage(uint16_t image);
 // Opens the window of a slot whose view buffer is made and rendered here: the steps
 // every window creator shares (place, title, flags, maximum size, controls, draw).
 uint16_t OpenImageWindow(uint16_t image, uint8_t iconKind);
-void RenderNewImage(uint16_t image);          // allocates a slot's view buffer and composites it whole

@@ -9,6 +9,7 @@
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
+#include "image/animation.h"
 #include "image/newfile.h"
 #include "image/quickzoom.h"
 #include "image/undo.h"
@@ -101,6 +102,7 @@ void InitImageUnit() {
     InitNewFile();
     InitImageView();
     InitQuickZoom();
+    InitAnimation();
     // The other modules of the image core set their own start values: the pending
     // rectangles and render settings (compositor), the selection antialiasing
     // (selection tools).

@@ -222,8 +222,8 @@ void SaveUndo(uint16_t image, uint16_t layer, uint8_t kind, std::string_view ope
         e->SavedLayer = l;
         break;
     default:   // kinds 2, 4, 5
-        e->LayerX = int16_t(l.X);
-        e->LayerY = int16_t(l.Y);
+        e->LayerX = l.X;
+        e->LayerY = l.Y;
         break;
     }
 }

@@ -27,7 +27,7 @@ struct UndoEntry {
     uint8_t SavedTarget;   // 0: 4 bytes a pixel from PixelBlock, else 1 byte from MaskBlock
     uint8_t Reserved1;
     int16_t X1, Y1, X2, Y2;   // saved rectangle in layer coordinates; X1 > X2 when empty
-    int16_t LayerX, LayerY;   // the layer's position for kinds 2, 4, 5
+    int32_t LayerX, LayerY;   // the layer's position for kinds 2, 4, 5, whole: a layer may lie far off
     uint16_t DataBlock;    // the saved rows
     int16_t StepCount;     // 1
     PStr<32> Operation;    // the name the Edit menu shows

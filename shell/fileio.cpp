@@ -200,13 +200,8 @@ int LoadOneFile(const std::string& dir, const std::string& name, int f) {
 void ShowLoadedImage(uint16_t slot, uint8_t iconKind) {
     ImageSlot& s = Img(slot);
     s.CurrentLayer = 1;
-    BlockHandle view = 0;
-    AllocBlock(view, int32_t(int64_t(s.Width) * s.Height * BytesPerPixel));
-    s.ViewBlock = view;
     ImageStateChanged = 1;
-    DirtyRegions[slot].Shown = 0;
-    InvalidateImage(slot);
-    RenderImage(slot);
+    RenderNewImage(slot);
     OpenImageWindow(slot, iconKind);
 }
 

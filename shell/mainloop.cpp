@@ -20,6 +20,7 @@
 #include "gui/winsvc.h"
 #include "image/slots.h"
 #include "shell/fileio.h"
+#include "image/animation.h"
 #include "image/newfile.h"
 #include "image/quickzoom.h"
 #include "image/undo.h"
@@ -367,9 +368,11 @@ void HandleCharacterKey(uint8_t code) {
         break;
     case '+':
     case '-':
-        // Animations step their frames with the animation commands; an image moves
-        // its current layer.
-        if (HasImage() && !Img(ActiveImage).IsAnimation) {
+        // Animations step their frames; an image moves its current layer.
+        if (HasImage() && Img(ActiveImage).IsAnimation) {
+            if (code == '+') NextFrame(uint16_t(ActiveImage));
+            else PreviousFrame(uint16_t(ActiveImage));
+        } else if (HasImage()) {
             ImageSlot& s = Img(ActiveImage);
             if (code == '+' && s.CurrentLayer < s.LayerCount) ++s.CurrentLayer;
             if (code == '-' && s.CurrentLayer > 1) --s.CurrentLayer;

@@ -253,7 +253,8 @@ TEST(NoiseRemover, KeepsToItsRectangle) {
 
 // The checks of every PluginMain, shown through each library's information call.
 TEST(PluginApi, EveryLibraryChecksTheRecordFirst) {
-    for (const char* file : {"efxspin.so", "efxsmear.so", "efxcalm.so"}) {
+    for (const char* file : {"efxspin.so", "efxsmear.so", "efxcalm.so", "efxtiles.so", "efxdabs.so", "efxwash.so",
+                             "efxweave.so", "efxmono.so", "efxbands.so", "efxcarve.so", "efxlines.so"}) {
         SCOPED_TRACE(file);
         Library lib(EffectPath(file));
         ASSERT_TRUE(lib.Loaded());

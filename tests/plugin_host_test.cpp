@@ -410,12 +410,24 @@ const Delivered kDelivered[] = {
     {"efxspin.so", "Radial Blur", 2, true},
     {"efxsmear.so", "Diagonal Blur", 0, false},
     {"efxcalm.so", "Noise Remover", 0, false},
+    {"efxtiles.so", "Gradients Pixelate", 2, false},
+    {"efxdabs.so", "Water painting", 0, true},
+    {"efxwash.so", "Waterpaper effect", 2, false},
+    {"efxweave.so", "Add Pattern", 2, false},
+    {"efxmono.so", "Black & White", 2, false},
+    {"efxbands.so", "Posterize", 2, false},
+    {"efxcarve.so", "Emboss Monochrome", 0, false},
+    {"efxlines.so", "Video Interlace", 2, false},
 };
 
 TEST_F(PluginHost, TheProgramFolderHoldsTheEffectLibraries) {
     Plugins = W32WindowsPath(VX_PLUGIN_DIR) + "\\";
     ScanPlugins();
-    EXPECT_EQ(EffectNames(), (std::vector<std::string>{"Noise Remover", "Diagonal Blur", "Radial Blur"}));
+    // In the order of their file names.
+    EXPECT_EQ(EffectNames(), (std::vector<std::string>{"Posterize", "Noise Remover", "Emboss Monochrome",
+                                                        "Water painting", "Video Interlace", "Black & White",
+                                                        "Diagonal Blur", "Radial Blur", "Gradients Pixelate",
+                                                        "Waterpaper effect", "Add Pattern"}));
     for (const Delivered& d : kDelivered) {
         SCOPED_TRACE(d.file);
         std::vector<uint8_t> bytes = ReadAll(std::string(VX_PLUGIN_DIR) + "/" + d.file);

@@ -184,6 +184,61 @@ TEST_F(PluginImage, BlursThroughTheRealHostMatchTheSmallHost) {
     }
 }
 
+TEST_F(PluginImage, ToneAndSurfaceFiltersThroughTheRealHostMatchTheSmallHost) {
+    // Each filter on a selection whose bounds are the rectangle, with one unselected
+    // pixel in it: that pixel stays, every other one is what the small host gives.
+    struct Case {
+        const char* file;
+        std::vector<std::pair<int, int>> values;
+        int32_t x1, y1, x2, y2;
+    } cases[] = {
+        {"efxtiles.so", {{0, 4}, {3, 3}}, 1, 1, 10, 7}, {"efxtiles.so", {{0, 5}, {3, 16}}, 0, 0, 11, 8},
+        {"efxwash.so", {{0, 60}}, 2, 1, 9, 7},          {"efxweave.so", {{0, 9}}, 1, 2, 11, 8},
+        {"efxmono.so", {{0, 1}}, 3, 1, 10, 6},          {"efxmono.so", {{0, 2}}, 0, 0, 11, 8},
+        {"efxbands.so", {{0, 40}, {3, 1}}, 2, 2, 8, 8}, {"efxcarve.so", {}, 0, 0, 11, 8},
+        {"efxcarve.so", {}, 3, 2, 9, 6},
+        {"efxlines.so", {{0, 2}, {3, 1}, {6, 3}, {7, 20}}, 1, 0, 10, 8},
+    };
+    auto picture = [](int x, int y) {
+        return PluginPixel{uint8_t(x * 23 + y * 7), uint8_t(x * y * 5), uint8_t(200 - 9 * y), uint8_t(x * 3)};
+    };
+    std::vector<uint8_t> patternPixels;
+    for (int i = 0; i < 3 * 2; ++i) patternPixels.insert(patternPixels.end(), {uint8_t(i * 50), uint8_t(i * 40), 90});
+    PatternRecord pattern{};
+    pattern.Width = 3, pattern.Height = 2, pattern.Pixels = patternPixels.data();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " " << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2);
+        pkit::MakeImage(12, 9, picture);
+        {
+            pkit::Library lib(pkit::EffectPath(c.file));
+            ASSERT_TRUE(lib.Loaded());
+            PluginRecord r = pkit::MakeRecord(PluginRun, c.x1, c.y1, c.x2, c.y2);
+            for (auto [slot, v] : c.values) r.Values[slot] = int16_t(v);
+            r.Pattern = &pattern;
+            r.Foreground[0] = 5, r.Foreground[1] = 6, r.Foreground[2] = 7;
+            lib.Run(r);
+            ASSERT_EQ(+r.OK, 1);
+        }
+        Make(12, 9, picture);
+        int32_t w = c.x2 - c.x1 + 1, h = c.y2 - c.y1 + 1;
+        std::vector<uint8_t> levels(size_t(w * h), 255);
+        const int hx = c.x1 + 1, hy = c.y1 + 1;       // the unselected pixel
+        levels[size_t((hy - c.y1) * w + hx - c.x1)] = 0;
+        Select(c.x1, c.y1, levels, w);
+        Prepare(PluginRun, c.x1, c.y1, c.x2, c.y2);
+        for (auto [slot, v] : c.values) PluginTemplate.Values[slot] = int16_t(v);
+        PluginTemplate.Pattern = &pattern;
+        PluginTemplate.Foreground[0] = 5, PluginTemplate.Foreground[1] = 6, PluginTemplate.Foreground[2] = 7;
+        EXPECT_TRUE(RunPlugin(PluginPath(c.file).View()));
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 12; ++x) {
+                PluginPixel k = x == hx && y == hy ? picture(x, y) : pkit::g_image.At(x, y);
+                EXPECT_EQ(At(x, y), (Px4{k.R, k.G, k.B, k.T})) << x << "," << y;
+            }
+        CloseAllImages();
+    }
+}
+
 TEST_F(PluginImage, HostProceduresRefuseWhatALibraryShouldNotPass) {
     Make(4, 2, [](int, int) { return PluginPixel{10, 20, 30, 0}; });
     uint16_t pixels = Img(n).Layer(1).PixelBlock;

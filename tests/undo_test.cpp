@@ -223,6 +223,18 @@ TEST_F(Undo, UndoingANewTopLayerMovesTheCurrentLayerDown) {
     EXPECT_EQ(int(Img(image).CurrentLayer), 3);
 }
 
+TEST_F(Undo, APositionBeyondSixteenBitsComesBackWhole) {
+    const uint16_t image = MakeImage();
+    Img(image).Layer(2).X = -40000;
+    Img(image).Layer(2).Y = 70000;
+    SaveUndo(image, 2, UndoLayerMoved, "move");
+    Img(image).Layer(2).X = 0;
+    Img(image).Layer(2).Y = 0;
+    UndoStep(image);
+    EXPECT_EQ(int(Img(image).Layer(2).X), -40000);
+    EXPECT_EQ(int(Img(image).Layer(2).Y), 70000);
+}
+
 TEST_F(Undo, TheOldestFallsOffAndTheLastStepChangesNothing) {
     UndoSteps = 3;
     const uint16_t image = MakeImage();

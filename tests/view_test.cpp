@@ -497,11 +497,113 @@ TEST_P(View, TheNewFileDialogThroughTheMainLoop) {
     vgmem::Type("-++");
     run();
     EXPECT_EQ(int(Img(image).CurrentLayer), 2);
+    // F9 zooms back to 1:1; the arrow keys scroll by ImageMoveValue within the limits.
+    SetImageZoom(image, 0, 0, 4);
+    ASSERT_TRUE(vgmem::KeyByName("f9"));
+    run();
+    EXPECT_EQ(int(Img(image).Zoom), 0);
+    const int16_t savedMove = ImageMoveValue;
+    ImageMoveValue = 7;
+    Resize(image, 100, 120);
+    for (const char* key : {"right", "down", "down", "left", "left"}) ASSERT_TRUE(vgmem::KeyByName(key));
+    run();
+    EXPECT_EQ(int(Img(image).ScrollX), 0);
+    EXPECT_EQ(int(Img(image).ScrollY), 14);
+    ImageMoveValue = savedMove;
     // Alt+F4 closes it (unchanged, so without a question).
     Img(image).Changed = 0;
     ASSERT_TRUE(vgmem::KeyByName("alt+f4"));
     run();
     EXPECT_FALSE(ImageOpen(image));
+}
+
+}  // namespace
+
+namespace {
+
+// The Grid and Image background dialogs through the main loop: their controls
+// change the settings at once; closing the Grid dialog redraws the image with the
+// grid, OK of the background dialog makes the painting colours the background.
+TEST_P(View, GridAndBackgroundDialogsChangeTheSettingsAtOnce) {
+    IdlePhaseLimit = 450;
+    LastClickTick = -1000;
+    auto run = [] {
+        for (int i = 0; i < 40 && (vgmem::Pending() > 0 || KeyPressed()); ++i) MainLoopPass();
+    };
+    auto click = [&](uint16_t window, int cx, int cy) {
+        vgmem::RunScriptLine("wait 300");
+        vgmem::Click(vgmem::ButtonLeft, WindowTable[window].X1 + 3 + cx, WindowTable[window].Y1 + 19 + cy);
+        run();
+    };
+    const uint16_t image = NewImage(120, 90, 3);
+    ASSERT_NE(image, 0);
+
+    GridDialog();
+    ASSERT_NE(GridDialogWindow, 0);
+    const uint16_t grid = GridDialogWindow;
+    EXPECT_EQ(WindowTable[grid].Title.View(), "Grid...");
+    EXPECT_EQ(WindowTable[grid].X2 - WindowTable[grid].X1 + 1, 210);
+    EXPECT_TRUE(WindowTable[grid].Flags & Modal);
+    click(grid, 15, 80);   // "Show grid on images"
+    EXPECT_EQ(int(GridOnImages), 1);
+    EXPECT_EQ(Px(Vx(image) + 16, Vy(image) + 2), Px(Vx(image) + 15, Vy(image) + 2)) << "not drawn before closing";
+    ASSERT_TRUE(vgmem::KeyByName("escape"));
+    run();
+    EXPECT_EQ(GridDialogWindow, 0);
+    const int even = (Vy(image) + 2) % 2 == 0 ? 2 : 3;
+    EXPECT_EQ(Px(Vx(image) + 16, Vy(image) + even), 0u) << "the grid after closing";
+    GridOnImages = 0;
+
+    PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 10, g = 200, b = 30; };
+    PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 250, g = 20, b = 90; };
+    ShowBackgroundDialog();
+    ASSERT_NE(BackgroundDialogWindow, 0);
+    const uint16_t back = BackgroundDialogWindow;
+    EXPECT_EQ(WindowTable[back].Title.View(), "Image background");
+    click(back, 42, 65);   // "Foreground color"
+    EXPECT_EQ(ImageBackground, 3);
+    click(back, 130, 135);   // OK
+    EXPECT_EQ(BackgroundDialogWindow, 0);
+    EXPECT_EQ(int(ImageBackgroundColor1[1]), 200);
+    EXPECT_EQ(int(ImageBackgroundColor2[0]), 250);
+    EXPECT_EQ(Px(Vx(image) + 30, Vy(image) + 30), MakeColor(10, 200, 30));
+    PaintForegroundHook = nullptr;
+    PaintBackgroundHook = nullptr;
+}
+
+TEST_P(View, RulerMarkersFollowThePointerInsideTheView) {
+    const bool saved = RulerCursor;
+    RulerCursor = true;
+    const uint16_t image = NewImage(200, 150, 2);
+    ASSERT_NE(image, 0);
+    const WindowRecord& w = Win(image);
+    const auto clean = Snapshot();
+    const uint32_t red = MakeColor(255, 0, 0);
+    DrawRulerCursor(image, Vx(image) + 50, Vy(image) + 20);
+    EXPECT_EQ(Px(w.X1 + 10, Vy(image) + 20), red) << "the vertical ruler's marker";
+    EXPECT_EQ(Px(Vx(image) + 50, w.Y1 + 26), red) << "the horizontal ruler's marker";
+    DrawRulerCursor(image, Vx(image) + 80, Vy(image) + 60);
+    EXPECT_EQ(Px(w.X1 + 10, Vy(image) + 20), At(clean, w.X1 + 10, Vy(image) + 20)) << "the old one is gone";
+    EXPECT_EQ(Px(Vx(image) + 80, w.Y1 + 26), red);
+    DrawRulerCursor(image, w.X1 + 2, w.Y1 + 2);   // outside the view
+    EXPECT_EQ(Snapshot(), clean);
+    RulerCursor = saved;
+
+    // The pointer information in image pixels at zoom 2.
+    SetImageZoom(image, 0, 0, 2);
+    const uint8_t colour[4] = {1, 2, 3, 4};
+    UpdatePointerInfo(image, Img(image).ScrollX + 10, Img(image).ScrollY + 7, 10, 6, colour);
+    EXPECT_EQ(PointerInfo.X, Img(image).ScrollX + 5);
+    EXPECT_EQ(PointerInfo.Y, Img(image).ScrollY + 3);
+    EXPECT_EQ(PointerInfo.Width, 5);
+    EXPECT_EQ(PointerInfo.Height, 3);
+    EXPECT_EQ(int(PointerInfo.Color[3]), 4);
+
+    // Before its first composite has finished a window shows its rulers and an empty view.
+    DirtyRegions[image].Shown = 0;
+    DrawWindow(Img(image).Window);
+    EXPECT_EQ(Px(Vx(image) + 5, Vy(image) + 5), Window_Color);
+    EXPECT_EQ(Px(w.X1 + 3 + 16, w.Y1 + 20 + 12), MakeColor(127, 127, 127));
 }
 
 }  // namespace

@@ -110,6 +110,18 @@ bool PlainRowAccess(int16_t layer, int32_t x1, int32_t x2, int32_t y) {
     return x1 >= l.X && int64_t(x2) < int64_t(l.X) + l.Width && y >= l.Y && int64_t(y) < int64_t(l.Y) + l.Height;
 }
 
+bool TakeRectangle(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
+    const PluginRecord& r = *PluginData;
+    const ImageSlot& s = ApiSlot();
+    x1 = r.X1 > 0 ? r.X1 : 0;
+    y1 = r.Y1 > 0 ? r.Y1 : 0;
+    x2 = r.X2 < s.Width - 1 ? r.X2 : s.Width - 1;
+    y2 = r.Y2 < s.Height - 1 ? r.Y2 : s.Height - 1;
+    if (x2 < x1 || y2 < y1) return false;
+    if (int64_t(x2) - x1 + 1 > MaxRowPixels) x2 = x1 + MaxRowPixels - 1;
+    return true;
+}
+
 void AddInfoLine(std::string_view text) {
     PluginRecord& r = *PluginData;
     if (r.Count >= PluginInfoLines) return;

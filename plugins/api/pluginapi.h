@@ -38,6 +38,9 @@ int16_t ApiLayer();                    // the image's current layer, the one fil
 // pixels, no selection, no channel lock, the span inside the layer): a filter may then
 // move whole rows and get exactly what pixel by pixel access would give.
 bool PlainRowAccess(int16_t layer, int32_t x1, int32_t x2, int32_t y);
+// The record's rectangle cut to the image and to the widest row the helpers move;
+// false when nothing of it is left.
+bool TakeRectangle(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);
 
 // ---- describe and information ----
 void AddInfoLine(std::string_view text);        // next string slot, count + 1; at most 16 lines

@@ -1,0 +1,28 @@
+// Animations: the settings the Animation window edits (onion skin, frame time,
+// preview options), stepping between frames, the conversion between images and
+// animations, and the doubling of every frame.
+#pragma once
+#include <cstdint>
+
+// ---- settings (the onion-skin values themselves live with the compositor) ----
+extern int16_t FrameTicks;                    // 0..25 ticks a frame is shown (2)
+extern uint8_t PreviewShowSelection;          // 1: previews show the selection (1)
+extern uint8_t PreviewHideWindows;            // 1: the desktop is cleared around a preview (0)
+extern int16_t PreviewPlayer;                 // 1 black border, 2 window, 3 fullscreen (2)
+extern int16_t PreviewShow;                   // 1 realtime, 2 rendered preview (1)
+
+void InitAnimation();                         // start values of the settings
+
+// ---- frames of the image's animation; nothing when it is none or the frame stays ----
+void FirstFrame(uint16_t image);
+void PreviousFrame(uint16_t image);
+void NextFrame(uint16_t image);
+void LastFrame(uint16_t image);
+bool SetCurrentFrame(uint16_t image, int32_t frame); // makes a frame current and renders; false when unchanged
+
+// Asks, then turns an animation into an image of layers or an image into an
+// animation (masks dropped, pixels flattened onto the background colour).
+void ConvertImageAnimation(uint16_t image);
+// Appends a copy of every frame, in order or swapped; refused above 128 frames.
+void DuplicateAllFrames(uint16_t image);
+constexpr const char* FrameLimitText = "Maximum amount of layers/frames reached.";

@@ -1,0 +1,219 @@
+// Animations: stepping between frames, the onion skin the compositor gives the frames,
+// the conversion between images and animations both ways, and the doubling of frames.
+#include "imagekit.h"
+
+#include <string>
+#include "gui/vg.h"
+#include "image/animation.h"
+#include "image/compose.h"
+#include "image/undo.h"
+#include "shell/config.h"
+#include "vidgate/vgmem.h"
+
+namespace {
+
+using itest::P;
+
+int g_stateChanges = 0;
+
+class Animation : public itest::ImageTest {
+protected:
+    int16_t savedSteps = 0;
+    void SetUp() override {
+        ImageTest::SetUp();
+        InitCompositor();
+        savedSteps = UndoSteps;
+        UndoSteps = 32;
+        g_stateChanges = 0;
+        ImageStateHook = [] { ++g_stateChanges; };
+    }
+    void TearDown() override {
+        while (vgmem::Pending()) VgPoll();
+        while (KeyPressed()) ReadKey();
+        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
+        UndoSteps = savedSteps;
+        OnionSkin = 0;
+        OnionFramesBefore = 1;
+        OnionFramesAfter = 0;
+        OnionTransparency = 25;
+        ImageTest::TearDown();
+    }
+    // An animation of n frames of 4 x 3, frame k filled with red k x 10.
+    static uint16_t NewAnimation(int frames) {
+        const uint16_t image = CreateImage(4, 3, 72, "Anim", 2);
+        for (int k = 2; k <= frames; ++k) NewLayer(image, 4, 3, 0, 0, 0, 0);
+        ImageSlot& s = Img(image);
+        for (int k = 1; k <= frames; ++k)
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 4; ++x) PutImagePixel(image, uint16_t(k), x, y, Pixel{uint8_t(k * 10), 1, 2, 0});
+        s.IsAnimation = 1;
+        s.CurrentLayer = 1;
+        return image;
+    }
+    static int Red(uint16_t image, int frame) {
+        Pixel p{};
+        GetLayerPixel(image, uint16_t(frame), 1, 1, p);
+        return p.R;
+    }
+    // The answer the next question box reads.
+    static void Answer(const char* key) { vgmem::Type(key); }
+};
+
+TEST_F(Animation, FrameStepsMoveWithinTheFramesOnly) {
+    const uint16_t image = NewAnimation(5);
+    struct Case {
+        int from;
+        void (*step)(uint16_t);
+        int to;
+    };
+    const Case cases[] = {
+        {3, FirstFrame, 1}, {3, PreviousFrame, 2}, {3, NextFrame, 4}, {3, LastFrame, 5},
+        {1, PreviousFrame, 1}, {5, NextFrame, 5}, {1, FirstFrame, 1}, {5, LastFrame, 5},
+    };
+    for (const Case& c : cases) {
+        Img(image).CurrentLayer = uint16_t(c.from);
+        g_stateChanges = 0;
+        c.step(image);
+        EXPECT_EQ(int(Img(image).CurrentLayer), c.to) << c.from;
+        EXPECT_EQ(g_stateChanges, c.to != c.from ? 1 : 0) << "a step that changes nothing does nothing";
+        EXPECT_EQ(int(DirtyRegions[image].Done), 1) << "rendered at once";
+    }
+    // An image of layers is no animation: the steps leave it alone.
+    const uint16_t plain = CreateImage(4, 3, 72, "Plain", 2);
+    NewLayer(plain, 4, 3, 0, 0, 0, 0);
+    NextFrame(plain);
+    PreviousFrame(plain);
+    EXPECT_EQ(int(Img(plain).CurrentLayer), 2);
+}
+
+TEST_F(Animation, TheOnionSkinShowsNeighbouringFrames) {
+    const uint16_t image = NewAnimation(6);
+    struct Case {
+        uint8_t on;
+        int16_t before, after, percent;
+        int current;
+        const char* frames;   // per frame: '-' hidden, 'o' opaque, 't' with the onion transparency
+        int weight;           // that transparency
+    };
+    const Case cases[] = {
+        {0, 1, 0, 25, 3, "--o---", 0},
+        {1, 1, 0, 25, 3, "-ot---", 64},
+        {1, 1, 0, 25, 1, "o-----", 0},   // frame 1 current: shown opaque
+        {1, 2, 1, 50, 4, "-ottt-", 127},
+        {1, 3, 2, 10, 2, "ottt--", 25},
+        {1, 10, 10, 100, 6, "ottttt", 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        OnionSkin = c.on;
+        OnionFramesBefore = c.before;
+        OnionFramesAfter = c.after;
+        OnionTransparency = c.percent;
+        Img(image).CurrentLayer = uint16_t(c.current);
+        InvalidateImage(image);
+        RenderImage(image);
+        for (int j = 1; j <= 6; ++j) {
+            const LayerRecord& l = Img(image).Layer(j);
+            const char want = c.frames[j - 1];
+            EXPECT_EQ(int(l.Visible), want == '-' ? 0 : 1) << j;
+            if (want != '-') EXPECT_EQ(int(l.Transparency), want == 't' ? c.weight : 0) << j;
+        }
+    }
+}
+
+TEST_F(Animation, ConvertingKeepsPixelsAndFlattensOntoTheBackground) {
+    PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 10, g = 20, b = 200; };
+    const uint16_t image = CreateImage(4, 3, 72, "Img", 2);
+    ASSERT_NE(NewLayer(image, 4, 3, 250, 100, 0, 0), 0);
+    PutImagePixel(image, 2, 0, 0, Pixel{250, 100, 0, 128});
+    PutImagePixel(image, 2, 1, 0, Pixel{250, 100, 0, 255});
+    ImageSlot& s = Img(image);
+    BlockHandle mask = 0;
+    AllocBlock(mask, 12);
+    std::memset(BlockTable[mask].memory, 0, 12);
+    s.Layer(2).MaskBlock = mask;
+    s.Layer(2).HasMask = 1;
+    s.Layer(2).MaskEnabled = 1;
+    SaveUndoRect(image, 2, 0, 0, 1, 1, "paint");
+
+    Answer("n");
+    ConvertImageAnimation(image);
+    EXPECT_EQ(int(s.IsAnimation), 0) << "No leaves it as it was";
+    EXPECT_EQ(int(s.Layer(2).HasMask), 1);
+
+    Answer("y");
+    ConvertImageAnimation(image);
+    ASSERT_EQ(int(s.IsAnimation), 1);
+    EXPECT_EQ(s.Layer(1).Name.View(), "Frame 1");
+    EXPECT_EQ(s.Layer(2).Name.View(), "Frame 2");
+    EXPECT_EQ(int(s.Layer(2).HasMask), 0) << "dropped without being applied";
+    EXPECT_EQ(+s.Layer(2).MaskBlock, 0);
+    EXPECT_EQ(UndoCount(image), 0);
+    EXPECT_EQ(int(s.Changed), 1);
+    Pixel p{};
+    GetLayerPixel(image, 2, 0, 0, p);
+    // c := bg + nearest((255 - T) x (c - bg) / 255): 127 x 240 / 255 = 119.5.., 127 x 80 / 255 = 39.8..,
+    // 127 x -200 / 255 = -99.6..
+    EXPECT_EQ(P(p), (std::array<int, 4>{10 + 120, 20 + 40, 200 - 100, 0}));
+    GetLayerPixel(image, 2, 1, 0, p);
+    EXPECT_EQ(P(p), (std::array<int, 4>{10, 20, 200, 0})) << "a clear pixel becomes the background";
+    GetLayerPixel(image, 2, 2, 0, p);
+    EXPECT_EQ(P(p), (std::array<int, 4>{250, 100, 0, 0})) << "opaque pixels stay";
+
+    s.Layer(1).Visible = 0;
+    s.Layer(2).Transparency = 40;
+    Answer("y");
+    ConvertImageAnimation(image);
+    ASSERT_EQ(int(s.IsAnimation), 0);
+    EXPECT_EQ(s.Layer(1).Name.View(), "Background");
+    EXPECT_EQ(s.Layer(2).Name.View(), "Layer 2");
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(int(s.Layer(n).Visible), 1);
+        EXPECT_EQ(int(s.Layer(n).Transparency), 0);
+    }
+    GetLayerPixel(image, 2, 2, 0, p);
+    EXPECT_EQ(P(p), (std::array<int, 4>{250, 100, 0, 0}));
+}
+
+TEST_F(Animation, DuplicateAllFramesAppendsThemInEitherOrder) {
+    struct Case {
+        const char* answer;
+        std::vector<int> reds;
+    };
+    const Case cases[] = {{"y", {10, 20, 30, 30, 20, 10}}, {"n", {10, 20, 30, 10, 20, 30}}};
+    for (const Case& c : cases) {
+        const uint16_t image = NewAnimation(3);
+        Answer(c.answer);
+        DuplicateAllFrames(image);
+        const ImageSlot& s = Img(image);
+        ASSERT_EQ(int(s.LayerCount), 6);
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(Red(image, k), c.reds[size_t(k - 1)]) << c.answer << k;
+        for (int k = 1; k <= 3; ++k) EXPECT_NE(+s.Layer(k).PixelBlock, +s.Layer(k + 3).PixelBlock);
+        EXPECT_EQ(UndoCount(image), 3);
+        EXPECT_EQ(UndoOperation(image), "duplicate frame");
+        // Painting a copy leaves its source alone.
+        PutImagePixel(image, 6, 1, 1, Pixel{99, 0, 0, 0});
+        EXPECT_EQ(Red(image, c.answer[0] == 'y' ? 1 : 3), c.answer[0] == 'y' ? 10 : 30);
+        // Undo takes the copies away again, the newest first.
+        UndoStep(image);
+        EXPECT_EQ(int(Img(image).LayerCount), 5);
+        Img(image).Changed = 0;
+        CloseImageSlot(image);
+    }
+}
+
+TEST_F(Animation, DuplicateAllFramesStopsAtTheFrameTable) {
+    const uint16_t image = NewAnimation(129);
+    ASSERT_EQ(int(Img(image).LayerCount), 129);
+    DuplicateAllFrames(image);
+    EXPECT_EQ(int(Img(image).LayerCount), 129);
+    ASSERT_NE(MessageWindow, 0);
+    EXPECT_EQ(WindowTable[MessageWindow].Title.View(), "Message");
+    bool found = false;
+    ControlCursor c;
+    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlLabel && ControlText(c, LabelTextAt) == FrameLimitText) found = true;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
