@@ -26,3 +26,15 @@ void ConvertImageAnimation(uint16_t image);
 // Appends a copy of every frame, in order or swapped; refused above 128 frames.
 void DuplicateAllFrames(uint16_t image);
 constexpr const char* FrameLimitText = "Maximum amount of layers/frames reached.";
+
+// ---- the players; Esc or a click of either button stops them ----
+// "Play": the realtime player, or with PreviewShow 2 every frame composited into a
+// swap file first and streamed from it into the frame buffer. Nothing for a single frame.
+void MakeAnimationPreview(uint16_t image);
+void PlayRealtime(uint16_t image);            // each frame's own pixels over the background colour
+constexpr const char* SwapFileErrorText = "Disk error occured while creating animation.";
+// The swap file of the preview running now, empty otherwise (a private file in the
+// temporary directory: TMPDIR, else /tmp).
+const char* AnimationSwapFileName();
+// Called once for every frame a player shows (tests watch the playback through it).
+extern void (*FrameShownHook)(uint16_t image, int32_t frame);

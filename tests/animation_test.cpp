@@ -2,8 +2,14 @@
 // the conversion between images and animations both ways, and the doubling of frames.
 #include "imagekit.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include "gui/vg.h"
+#include "gui/window.h"
+#include "image/newfile.h"
 #include "image/animation.h"
 #include "image/compose.h"
 #include "image/undo.h"
@@ -214,6 +220,160 @@ TEST_F(Animation, DuplicateAllFramesStopsAtTheFrameTable) {
     for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
         if (c.header.Type == CtlLabel && ControlText(c, LabelTextAt) == FrameLimitText) found = true;
     EXPECT_TRUE(found);
+}
+
+}  // namespace
+
+namespace {
+
+struct Playback {
+    std::vector<int> frames;
+    int stopAt = 0;               // frames after which Esc (or a press, with press) comes
+    bool press = false;
+    std::vector<uint32_t> centre; // the screen at a watched point, per frame
+    int wx = -1, wy = -1;
+    std::vector<int64_t> swapSizes;
+    std::vector<uint32_t> view00; // the first view pixel per frame
+    uint16_t image = 0;
+};
+Playback g_play;
+
+void WatchFrame(uint16_t image, int32_t frame) {
+    g_play.frames.push_back(frame);
+    if (g_play.wx >= 0) g_play.centre.push_back(ScreenGetPixel(g_play.wx, g_play.wy));
+    const BlockHandle v = Img(image).ViewBlock;
+    uint32_t p = 0;
+    std::memcpy(&p, BlockTable[v].memory, BytesPerPixel);
+    g_play.view00.push_back(p);
+    struct stat st{};
+    const char* name = AnimationSwapFileName();
+    g_play.swapSizes.push_back(*name && stat(name, &st) == 0 ? int64_t(st.st_size) : -1);
+    if (int(g_play.frames.size()) == g_play.stopAt) {
+        if (g_play.press)
+            vgmem::Press(1);
+        else
+            vgmem::Key(27);
+    }
+}
+
+class Players : public Animation {
+protected:
+    int16_t savedTicks = 2, savedShow = 1, savedPlayer = 2;
+    void SetUp() override {
+        Animation::SetUp();
+        ControlPainter = PaintControlList;
+        savedTicks = FrameTicks, savedShow = PreviewShow, savedPlayer = PreviewPlayer;
+        g_play = Playback{};
+        FrameShownHook = WatchFrame;
+        PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 10, g = 20, b = 30; };
+    }
+    void TearDown() override {
+        vgmem::Release(1);
+        FrameShownHook = nullptr;
+        FrameTicks = savedTicks, PreviewShow = savedShow, PreviewPlayer = savedPlayer;
+        unsetenv("TMPDIR");
+        Animation::TearDown();
+    }
+    static uint16_t Shown(int frames) {
+        const uint16_t image = NewAnimation(frames);
+        RenderNewImage(image);
+        EXPECT_NE(OpenImageWindow(image, 2), 0);
+        return image;
+    }
+};
+
+TEST_F(Players, TheRealtimePlayerLoopsUntilEscOrAClick) {
+    const uint16_t image = Shown(3);
+    PutImagePixel(image, 2, 0, 0, Pixel{200, 100, 0, 128});
+    Img(image).CurrentLayer = 2;
+    FrameTicks = 0;
+    PreviewShow = 1;
+    for (bool press : {false, true}) {
+        g_play = Playback{};
+        g_play.stopAt = press ? 4 : 7;
+        g_play.press = press;
+        MakeAnimationPreview(image);
+        vgmem::Release(1);
+        while (vgmem::Pending()) VgPoll();
+        const std::vector<int> want = press ? std::vector<int>{1, 2, 3, 1} : std::vector<int>{1, 2, 3, 1, 2, 3, 1};
+        EXPECT_EQ(g_play.frames, want) << "stops on the frame where Esc or the press came, frame time 0";
+        EXPECT_EQ(int(Img(image).CurrentLayer), 2) << "the frame current at the start comes back";
+        EXPECT_EQ(KeyPressed(), 0);
+    }
+    // Each frame's own pixels over the background colour: c := bg + floor((c - bg) x (255 - T) / 256).
+    EXPECT_EQ(g_play.view00[1], MakeColor(104, 59, 15));
+    EXPECT_EQ(g_play.view00[0], MakeColor(10, 1, 2));
+    EXPECT_EQ(g_play.view00[2], MakeColor(30, 1, 2));
+}
+
+TEST_F(Players, TheRenderedPreviewStreamsFramesFromItsSwapFile) {
+    const uint16_t image = Shown(3);
+    ImageSlot& s = Img(image);
+    BlockHandle sel = 0;
+    AllocBlock(sel, 12);
+    std::memset(BlockTable[sel].memory, 255, 12);
+    s.SelectionBlock = sel;
+    s.HasSelection = 1;
+    s.SelectionWidth = 4;
+    s.SelectionHeight = 3;
+    OnionSkin = 1;
+    s.CurrentLayer = 3;
+    FrameTicks = 0;
+    PreviewShow = 2;
+    PreviewPlayer = 2;
+    PreviewShowSelection = 0;
+    const WindowRecord& w = WindowTable[s.Window];
+    g_play.wx = (w.X1 + 19 + w.X2 - 19) / 2;
+    g_play.wy = (w.Y1 + 36 + w.Y2 - 19) / 2;
+    g_play.stopAt = 5;
+    MakeAnimationPreview(image);
+    PreviewShowSelection = 1;
+    EXPECT_EQ(g_play.frames, (std::vector<int>{1, 2, 3, 1, 2}));
+    const int64_t frameBytes = 4 * 3 * int64_t(BytesPerPixel);
+    for (int64_t size : g_play.swapSizes) EXPECT_EQ(size, 3 * frameBytes) << "every frame, no header";
+    // The frames at 1:1, centred in the window's view, without the selection outline.
+    for (size_t k = 0; k < g_play.frames.size(); ++k)
+        EXPECT_EQ(g_play.centre[k], MakeColor(uint8_t(g_play.frames[k] * 10), 1, 2)) << k;
+    EXPECT_EQ(AnimationSwapFileName()[0], '\0');
+    EXPECT_EQ(int(s.CurrentLayer), 3);
+    EXPECT_EQ(int(s.HasSelection), 1);
+    EXPECT_EQ(int(OnionSkin), 1);
+    EXPECT_EQ(int(WindowTable[s.Window].Flags & FloatingTool), 0);
+}
+
+TEST_F(Players, ADiskErrorIsReportedAndLeavesNothingBehind) {
+    const uint16_t image = Shown(3);
+    char tmpl[] = "/tmp/vxanimXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    // A temporary directory that is not there: no file can be made in it (whoever runs the test).
+    setenv("TMPDIR", (dir + "/gone").c_str(), 1);
+    g_play.stopAt = 3;   // should it play after all, it still ends
+    PreviewShow = 2;
+    FrameTicks = 0;
+    Img(image).CurrentLayer = 2;
+    MakeAnimationPreview(image);
+    EXPECT_TRUE(g_play.frames.empty());
+    ASSERT_NE(MessageWindow, 0);
+    bool found = false;
+    ControlCursor c;
+    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlLabel && ControlText(c, LabelTextAt) == SwapFileErrorText) found = true;
+    EXPECT_TRUE(found);
+    EXPECT_EQ(int(Img(image).CurrentLayer), 2);
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir)) entries += e.exists();
+    EXPECT_EQ(entries, 0);
+    rmdir(dir.c_str());
+}
+
+TEST_F(Players, ASingleFrameDoesNotPlay) {
+    const uint16_t image = Shown(1);
+    for (int16_t show : {1, 2}) {
+        PreviewShow = show;
+        MakeAnimationPreview(image);
+    }
+    EXPECT_TRUE(g_play.frames.empty());
 }
 
 }  // namespace
