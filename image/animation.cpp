@@ -64,6 +64,9 @@ void Finish(uint16_t image) {
 }  // namespace
 
 void InitAnimation() {
+    AnimationWindow = 0;
+    FrameStripFirst = 1;
+    FrameStripMaximum = -1;
     FrameTicks = 2;
     PreviewShowSelection = 1;
     PreviewHideWindows = 0;

@@ -38,3 +38,16 @@ constexpr const char* SwapFileErrorText = "Disk error occured while creating ani
 const char* AnimationSwapFileName();
 // Called once for every frame a player shows (tests watch the playback through it).
 extern void (*FrameShownHook)(uint16_t image, int32_t frame);
+
+// ---- the "Animation" tool window ----
+extern uint16_t AnimationWindow;              // 0 while closed
+extern int16_t AnimationPage;                 // 1 Control, 2 Options, 3 Preview
+extern int16_t FrameStripFirst;               // the frame of the strip's first box
+extern int16_t FrameStripMaximum;             // the strip's scroll limit, frame count - 4
+extern uint8_t PreviewPlayerList[64], PreviewShowList[64];
+void ShowAnimationWindow();                   // opens the window; nothing when it is open
+void CloseAnimationWindow();                  // its close handler
+void RedrawAnimationWindow();                 // when it is open and not rolled up
+void DrawFrameStrip(int16_t x1, int16_t y1, int16_t x2, int16_t y2);  // five thumbnails and the counter
+void SelectStripFrame(int16_t x, int16_t y);  // a box's frame becomes current
+void RefreshOnionSkin(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // re-renders after an onion-skin change

@@ -6,6 +6,7 @@
 #include "gui/ini.h"
 #include "gui/util.h"
 #include "gui/window.h"
+#include "image/animation.h"
 #include "image/quickzoom.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
@@ -242,6 +243,7 @@ void SaveConfiguration() {
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
     NoteWindowPosition(PickerWindow, PickerWindowPosition);
+    NoteWindowPosition(AnimationWindow, AnimationWindowPosition);
     if (QuickZoomWindow >= 1 && QuickZoomWindow <= MaxWindows && WindowTable[QuickZoomWindow].InUse) {
         const WindowRecord& z = WindowTable[QuickZoomWindow];
         ZoomWindowRectangle = {int16_t(z.X1), int16_t(z.Y1), int16_t(z.X2), int16_t(z.Y2), 1};

@@ -226,6 +226,7 @@ void StartPass() {
     if (ImageStateChanged || ActiveImage != LastShownImage) {
         LastShownImage = ActiveImage;
         RedrawQuickZoom();
+        RedrawAnimationWindow();
         ImageStateChanged = 0;
     }
 }

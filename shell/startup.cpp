@@ -31,6 +31,7 @@
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/animation.h"
 #include "image/quickzoom.h"
 #include "image/slots.h"
 #include "image/undo.h"
@@ -542,6 +543,7 @@ void MainProgram() {
     //     the day: with their windows.
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (AnimationWindowPosition.visible) ShowAnimationWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();

@@ -10,6 +10,7 @@
 #include "gui/vg.h"
 #include "gui/window.h"
 #include "image/newfile.h"
+#include "shell/config.h"
 #include "image/animation.h"
 #include "image/compose.h"
 #include "image/undo.h"
@@ -374,6 +375,63 @@ TEST_F(Players, ASingleFrameDoesNotPlay) {
         MakeAnimationPreview(image);
     }
     EXPECT_TRUE(g_play.frames.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class AnimationWindowTest : public Players {};
+
+TEST_F(AnimationWindowTest, TheStripShowsTheFramesAndPicksOne) {
+    const uint16_t image = Shown(3);
+    ActivateWindow(Img(image).Window);
+    WindowPosition savedPosition = AnimationWindowPosition;
+    AnimationWindowPosition = {};
+    ShowAnimationWindow();
+    ASSERT_NE(AnimationWindow, 0);
+    const WindowRecord& w = WindowTable[AnimationWindow];
+    EXPECT_EQ(int(w.Flags), 13);
+    EXPECT_EQ(int(w.X2 - w.X1), 229);
+    EXPECT_EQ(int(w.Y2), int(DesktopArea.y2 - 5));
+    EXPECT_EQ(FrameStripFirst, 1);
+    EXPECT_EQ(FrameStripMaximum, -1);
+    int32_t ox, oy, r, b;
+    GetClientArea(AnimationWindow, ox, oy, r, b);
+    const int sx = w.X1 + ox + 5, sy = w.Y1 + oy + 24;
+    for (int k = 0; k < 5; ++k) {
+        const uint32_t inside = ScreenGetPixel(sx + 43 * k + 20, sy + 17);
+        if (k < 3)
+            EXPECT_EQ(inside, MakeColor(uint8_t((k + 1) * 10), 1, 2)) << "thumbnail of frame " << k + 1;
+        else
+            EXPECT_NE(inside, MakeColor(uint8_t((k + 1) * 10), 1, 2)) << "an empty box: the checkerboard";
+    }
+    // The current frame has its outline in the label colour, one pixel outside its box.
+    EXPECT_EQ(ScreenGetPixel(sx - 1, sy + 10), TextColor);
+    EXPECT_NE(ScreenGetPixel(sx + 43 - 1, sy + 10), TextColor);
+
+    g_stateChanges = 0;
+    SelectStripFrame(43 * 2 + 10, 5);
+    EXPECT_EQ(int(Img(image).CurrentLayer), 3);
+    EXPECT_EQ(g_stateChanges, 1);
+    SelectStripFrame(43 * 2 + 41, 5);   // the gap between two boxes
+    SelectStripFrame(43 * 2 + 10, 5);   // already current
+    EXPECT_EQ(g_stateChanges, 1);
+    EXPECT_EQ(ScreenGetPixel(sx + 86 - 1, sy + 10), TextColor);
+
+    // An onion-skin change re-renders the image once.
+    DrawWindow(AnimationWindow);
+    EXPECT_EQ(int(DirtyRegions[image].Done), 1);
+    OnionSkin = 1;
+    DrawWindow(AnimationWindow);
+    EXPECT_EQ(int(DirtyRegions[image].Done), 0);
+    RenderImage(image);
+    DrawWindow(AnimationWindow);
+    EXPECT_EQ(int(DirtyRegions[image].Done), 1);
+
+    CloseAnimationWindow();
+    EXPECT_EQ(AnimationWindow, 0);
+    AnimationWindowPosition = savedPosition;
 }
 
 }  // namespace
