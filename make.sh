@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev
           fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-          xvfb xdotool x11-utils imagemagick
+          libx11-dev xvfb xdotool x11-utils imagemagick
           libpixman-1-dev libmagick++-dev)   # benchmarks only: outside references
 
 install_missing() {

@@ -20,7 +20,7 @@ struct EffectRecord {                         // kind 'M'
     uint16_t Flags;                           // EffectHasDialog, EffectNoPreview
     HMODULE Library;                          // none while not loaded
     uint8_t Running;
-    PluginRecord Record;                      // bound to the library for every call of the effect
+    alignas(8) PluginRecord Record;           // bound to the library for every call; aligned as plug-ins expect
     uint8_t ApplyToRange;
     int16_t First, Last;
     int16_t ReturnLayer;

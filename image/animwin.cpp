@@ -16,6 +16,7 @@
 #include "image/animation.h"
 #include "image/checker.h"
 #include "image/compose.h"
+#include "image/layers.h"
 #include "image/slots.h"
 #include "shell/config.h"
 
@@ -84,6 +85,12 @@ void ShowAnimationWindow() {
     AddClickArea(5, 24, 208, 61, SelectStripFrame);
     AddScrollBar(5, 63, 100, 76, &FrameStripFirst, 1, &FrameStripMaximum);
     AddSeparatorLine(0, 223, 80);
+    AddCommandButton(160, 84, 178, 100, "", NewLayerDialog, 0);
+    AddCommandButton(180, 84, 198, 100, "", DuplicateLayerDialog, 0);
+    AddCommandButton(200, 84, 218, 100, "", DeleteLayer, 0);
+    AddHint(160, 84, 178, 100, "New frame");
+    AddHint(180, 84, 198, 100, "Duplicate frame");
+    AddHint(200, 84, 218, 100, "Delete frame");
     AddPaintArea(0, 0, 0, 0, RefreshOnionSkin);
     AddTabPage("Options", &AnimationPage);
     AddLabel(90, 26, "Frame ticks:", TextColor, LabelRight);

@@ -12,6 +12,10 @@
 #include "image/animation.h"
 #include "image/newfile.h"
 #include "image/quickzoom.h"
+#include "image/clipboard.h"
+#include "image/newfile.h"
+#include "image/colrange.h"
+#include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "image/compose.h"
@@ -27,6 +31,7 @@ int (*ImagesWithUndoHook)() = nullptr;
 bool (*ClipboardHoldsDataHook)() = nullptr;
 bool (*EffectActiveHook)(uint16_t image) = nullptr;
 void (*StopEffectHook)(uint16_t image) = nullptr;
+void (*EndEffectHook)(uint16_t image) = nullptr;
 void (*ImageStateHook)() = nullptr;
 
 namespace {
@@ -103,6 +108,9 @@ void InitImageUnit() {
     InitImageView();
     InitQuickZoom();
     InitAnimation();
+    InitImageSize();
+    InitColorRange();
+    InitClipboard();
     // The other modules of the image core set their own start values: the pending
     // rectangles and render settings (compositor), the selection antialiasing
     // (selection tools).
@@ -218,6 +226,8 @@ void CloseImageSlot(uint16_t image) {
         // The question's wait ran the idle work; the image may be gone already.
         if (!ImageOpen(image)) return;
     }
+    // Nothing may step on the slot once it is freed (the exit closes images with runs).
+    if (EndEffectHook) EndEffectHook(image);
     uint16_t window = s.Window;
     ReleaseSlot(image);
     s.Window = 0;

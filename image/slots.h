@@ -25,6 +25,7 @@ extern int (*ImagesWithUndoHook)();               // images that hold undo entri
 extern bool (*ClipboardHoldsDataHook)();          // the internal clipboard holds data
 extern bool (*EffectActiveHook)(uint16_t image);  // an effect runs on the image
 extern void (*StopEffectHook)(uint16_t image);    // asks the running effect to stop
+extern void (*EndEffectHook)(uint16_t image);     // ends the image's run at once: the slot is about to go
 extern void (*ImageStateHook)();                  // layers, frames, mask or selection changed
 
 void InitImageUnit();                         // start values: every slot free, cursor 0

@@ -6,6 +6,7 @@
 #include "shell/mainloop.h"
 
 #include <cmath>
+#include "effects/effectdlg.h"
 #include "gui/click.h"
 #include "gui/hint.h"
 #include "gui/input.h"
@@ -18,14 +19,22 @@
 #include "gui/vg.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "image/clipboard.h"
+#include "image/layers.h"
 #include "image/slots.h"
 #include "shell/fileio.h"
 #include "image/animation.h"
+#include "image/colrange.h"
 #include "image/newfile.h"
 #include "image/quickzoom.h"
 #include "image/undo.h"
 #include "image/view.h"
+#include "paint/layerwin.h"
+#include "paint/mouse.h"
+#include "paint/tools.h"
 #include "shell/config.h"
+#include "shell/menubar.h"
+#include "shell/recent.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -85,7 +94,7 @@ Idle IdlePhase(uint32_t passStart) {
         if (ImageStateChanged) return Idle::NewPass;
         if (VgModifiers() & ModifierBits) clockDrawn = false;
         if (!clockDrawn) {
-            // UpdatePointerShape: with the image-window tools.
+            UpdatePointerShape();
             DrawClock();
             clockDrawn = true;
         }
@@ -218,15 +227,23 @@ void StartPass() {
     }
     // 4.
     MemoryText = MakeMemoryText(MemoryAvailable(), MemoryInUse(), HasImage());
-    // 5. UpdatePointerShape: with the image-window tools.
+    // 5.
+    UpdatePointerShape();
     DrawStatusStrip();
-    // 6. The Quick Zoom, Layer, Animation, texture preview and Tools windows
-    //    are redrawn here, and an EditTarget without its mask or selection
-    //    falls back to the layer, once those windows are in the program.
+    // 6. An EditTarget without its mask or selection falls back to the layer and
+    //    the Layer window is redrawn; the Quick Zoom, Animation, texture preview
+    //    and Tools windows join it with their windows.
     if (ImageStateChanged || ActiveImage != LastShownImage) {
         LastShownImage = ActiveImage;
         RedrawQuickZoom();
         RedrawAnimationWindow();
+        if (HasImage()) {
+            ImageSlot& s = Img(ActiveImage);
+            const bool mask = s.CurrentLayer >= 1 && s.CurrentLayer <= s.LayerCount &&
+                              s.Layer(s.CurrentLayer).HasMask == 1;
+            if ((s.EditTarget == 1 && !mask) || (s.EditTarget == 2 && s.HasSelection != 1)) s.EditTarget = 0;
+        }
+        RedrawLayerWindow();
         ImageStateChanged = 0;
     }
 }
@@ -258,7 +275,8 @@ void HandleLeftClick() {
     const bool modal = ActiveIsModal();
     if (!modal) {
         if (x >= 0 && x <= ScreenMaxX - 52 && y >= 1 && y <= 16) {
-            // TrackMenuBar: with the menu bar.
+            TrackMenuBar();
+            return;
         } else if (x >= ScreenMaxX - 17 && x <= ScreenMaxX - 2 && y >= ScreenMaxY - 14 && y <= ScreenMaxY - 1) {
             // MinimizeMainWindow: with the tools palette.
         } else if (InTaskBarStrip(x, y)) {
@@ -312,7 +330,8 @@ void HandleExtendedKey(uint8_t scan) {
     if (ActiveIsModal()) return;
     switch (scan) {
     case 33: case 18: case 23: case 38: case 46: case 31: case 20: case 17: case 35:
-        // Alt+F, E, I, L, C, S, T, W, H: OpenMenuByNumber 1..9, with the menu bar.
+        OpenMenuByNumber(scan == 33 ? 1 : scan == 18 ? 2 : scan == 23 ? 3 : scan == 38 ? 4 : scan == 46 ? 5
+                         : scan == 31 ? 6 : scan == 20 ? 7 : scan == 17 ? 8 : 9);
         break;
     case 61:   // F3
         OpenImage(true);
@@ -321,7 +340,7 @@ void HandleExtendedKey(uint8_t scan) {
         MinimizeAllWindows();
         break;
     case 120: case 121: case 122: case 123:
-        // Alt+1..4: the recent file through OpenImage(0), with opening and saving.
+        OpenRecentFile(scan - 119);
         break;
     case 133:  // F11
         ToggleToolWindows();
@@ -353,7 +372,7 @@ void HandleExtendedKey(uint8_t scan) {
                           scan == 72 ? -step : scan == 80 ? step : 0);
             break;
         }
-        // F6 (repeat the last effect): with the effect host.
+        if (scan == 64) RepeatLastEffect(uint16_t(ActiveImage));   // F6
         break;
     }
 }
@@ -380,14 +399,46 @@ void HandleCharacterKey(uint8_t code) {
             ImageStateChanged = 1;
         }
         break;
+    case 18:   // Ctrl+R
+        if (HasImage()) ShowColorRangeDialog(uint16_t(ActiveImage));
+        break;
+    case 3:    // Ctrl+C
+    case 24:   // Ctrl+X
+        if (HasImage() && Img(ActiveImage).HasSelection == 1) {
+            if (code == 3) CopySelection(uint16_t(ActiveImage));
+            else CutSelection(uint16_t(ActiveImage));
+        }
+        break;
+    case 22:   // Ctrl+V
+        if (HasImage() && ClipboardHoldsData()) PasteClipboard(uint16_t(ActiveImage));
+        break;
+    case '[': case ']': case '{': case '}':
+        if (HasImage() && Img(ActiveImage).LayerCount > 1) {
+            if (code == '[') MoveLayerForward();
+            if (code == ']') MoveLayerBackward();
+            if (code == '{') MoveLayerToEnd();
+            if (code == '}') MoveLayerToBegin();
+        }
+        break;
     default:
-        // Ctrl+A, C, D, I (Tab), P, R, V, X, [, ], {, }: on the active image, with
-        // selections, clipboard and layers.
+        // Ctrl+A, D, I (Tab), P: on the active image, with selections and printing.
         break;
     }
     const int cell = ToolLetterCell(code);
     if (cell != 0) {
-        // ToolPaletteClick(((cell - 1) mod 2) * 24, ((cell - 1) div 2) * 24): with the tools palette.
+        // ToolPaletteClick(((cell - 1) mod 2) * 24, ((cell - 1) div 2) * 24) with the tools palette;
+        // until then the letters of the tools in the program select them directly.
+        switch (cell) {
+        case ToolEraser:
+        case ToolBrush:
+        case ToolSpray:
+        case ToolBrushFX:
+        case ToolZoom:
+        case ToolMove:
+        case ToolLasso:
+        case ToolPick: SelectToolCell(int16_t(cell)); break;
+        default: break;
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "gui/winsvc.h"
+#include "effects/effectrun.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "image/access.h"
@@ -33,17 +34,23 @@
 #include "image/compose.h"
 #include "image/animation.h"
 #include "image/quickzoom.h"
+#include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
+#include "paint/layerwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
+#include "paint/mouse.h"
+#include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/info.h"
 #include "shell/mainloop.h"
+#include "shell/menubar.h"
+#include "shell/recent.h"
 #include "shell/tips.h"
 #include "win32/win32.h"
 
@@ -224,11 +231,6 @@ void NewHandler() { RunError(203); }
 alignas(16) char g_signalStack[1 << 16];
 
 void TestFault();
-
-// One idle pass while no plug-in can run: the compositor's next slice.
-void RenderIdlePass() {
-    if (RenderHook) RenderHook();
-}
 
 }  // namespace
 
@@ -505,7 +507,9 @@ void MainProgram() {
     //    selection changes through its hook.
     ImageSlotsAddress = ImageSlots;
     ImageStateHook = [] { ImageStateChanged = 1; };
+    ActiveImageHook = [] { return ActiveImage; };
     UndoBytesHook = UndoBytes;
+    ImageWindowMouse = ImageMousePress;
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
     };
@@ -519,7 +523,8 @@ void MainProgram() {
     // 5.
     LoadConfiguration();
     TestFault();
-    // 6. LayoutMenuBar comes with the menu bar.
+    // 6.
+    LayoutMenuBar();
     RedrawScreen();
     // 7.
     MeasureVideoSpeed();
@@ -535,6 +540,7 @@ void MainProgram() {
     // 11.
     ScanPlugins();
     InitFileIO();
+    InitRecentFiles();
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility: Brushes (with its window),
@@ -543,14 +549,15 @@ void MainProgram() {
     //     the day: with their windows.
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (LayerWindowPosition.visible) OpenLayerWindow();
     if (AnimationWindowPosition.visible) ShowAnimationWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
     if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
-    // 14. The compositor renders from the idle hook. Until the effect host's
-    //     StepEffects steps plug-ins first, the idle pass is the render hook alone.
+    // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;
-    IdleHook = RenderIdlePass;
+    InitEffectHost();
+    IdleHook = StepEffects;
     // 15. The arrow.
     SetPointerShape(1);
     // 16.

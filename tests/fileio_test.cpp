@@ -15,6 +15,7 @@
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "gui/filedlg.h"
+#include "image/transform.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/startup.h"
@@ -240,6 +241,46 @@ TEST_F(FileIO, AFileImageMagickWroteOpensAndSavesBackEqual) {
     EXPECT_TRUE(fs::exists(dir / "copy.pam"));
     EXPECT_FALSE(fs::exists(dir / "Other title.pam"));
     EXPECT_EQ(g_questions, std::vector<std::string>{});
+}
+
+// The fixed geometric commands match ImageMagick's operations on the same file.
+TEST_F(FileIO, TransformedImagesEqualImageMagicksOperations) {
+    if (!HaveMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string in = (dir / "fixture.pam").string();
+    ASSERT_EQ(system(("convert -size 37x23 xc: -seed 7 +noise Random -alpha set -channel A -fx 'i/w' +channel "
+                      "-depth 8 -define pam:format=RGB_ALPHA " + in + " 2>/dev/null").c_str()), 0);
+    struct Case {
+        const char* magick;
+        void (*run)(uint16_t);
+    };
+    const Case cases[] = {
+        {"-sample 200%", [](uint16_t n) {
+             StretchOnResize = 1;
+             ResizeRemapping = 1;
+             ASSERT_TRUE(ResizeImageTo(n, 1, 74, 46));
+         }},
+        {"-rotate 90", [](uint16_t n) { RotateRight(n, 1); }},
+        {"-rotate -90", [](uint16_t n) { RotateLeft(n, 1); }},
+        {"-flop", [](uint16_t n) { FlipHorizontal(n, 1); }},
+        {"-flip", [](uint16_t n) { FlipVertical(n, 1); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenNamed("fixture.pam")) << ::testing::PrintToString(TakeMessages());
+        uint16_t image = 0;
+        for (uint16_t n = 1; n <= kMaxImages; ++n)
+            if (Img(n).InUse) image = n;
+        c.run(image);
+        g_lines = DialogName("out.pam");
+        ASSERT_TRUE(SaveImage(image, true)) << c.magick;
+        const std::string ref = (dir / "ref.pam").string(), out = (dir / "out.pam").string();
+        ASSERT_EQ(system(("convert " + in + " " + c.magick + " -define pam:format=RGB_ALPHA " + ref).c_str()), 0);
+        const std::string metric = Sh("compare -metric AE " + ref + " " + out + " null: 2>&1");
+        EXPECT_EQ(metric.substr(0, 1), "0") << c.magick << ": " << metric;
+        Img(image).Changed = 0;
+        CloseImageSlot(image);
+        fs::remove(out);
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
 }
 
 TEST_F(FileIO, NumberedFilesOpenAsOneAnimationInOrder) {

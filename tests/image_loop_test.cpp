@@ -5,6 +5,7 @@
 
 #include "gui/click.h"
 #include "gui/ctrl.h"
+#include "image/colrange.h"
 #include "image/slots.h"
 #include "shell/mainloop.h"
 #include "window_testkit.h"
@@ -56,6 +57,29 @@ TEST_F(ImageLoop, ActiveImageFollowsItsWindowAndAltF4ClosesIt) {
     EXPECT_EQ(+WindowTable[w].InUse, 0);
     MainLoopPass();
     EXPECT_EQ(ActiveImage, 0);
+}
+
+TEST_F(ImageLoop, CtrlROpensTheColorRangeOfTheActiveImage) {
+    ASSERT_TRUE(vgmem::KeyByName("ctrl+r"));
+    RunQueued();
+    EXPECT_EQ(ColorRangeWindow, 0) << "no image, no dialog";
+    const uint16_t n = CreateImage(30, 8, 72, "img", 2);
+    OpenWindowFor(n);
+    MainLoopPass();
+    ASSERT_TRUE(vgmem::KeyByName("ctrl+r"));
+    RunQueued();
+    ASSERT_NE(ColorRangeWindow, 0);
+    EXPECT_EQ(WindowTable[ColorRangeWindow].Title.View(), "Select color range");
+    EXPECT_EQ(ColorRangeImage, n);
+    const BlockHandle composite = ColorRangeBuffer;
+    ASSERT_NE(composite, 0);
+    MainLoopPass();
+    EXPECT_EQ(+BlockTable[composite].inUse, 1) << "the pass's sweep leaves the dialog's composite";
+    ASSERT_TRUE(vgmem::KeyByName("escape"));
+    RunQueued();
+    EXPECT_EQ(ColorRangeWindow, 0);
+    EXPECT_EQ(ColorRangeBuffer, 0);
+    EXPECT_EQ(+BlockTable[composite].inUse, 0);
 }
 
 TEST_F(ImageLoop, PassesSweepBlocksOnlyWithoutDocuments) {

@@ -45,6 +45,7 @@ inline void ClearHooks() {
     ClipboardHoldsDataHook = nullptr;
     EffectActiveHook = nullptr;
     StopEffectHook = nullptr;
+    EndEffectHook = nullptr;
     ImageStateHook = nullptr;
     PaintBackgroundHook = nullptr;
 }

@@ -138,6 +138,21 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
         }
 }
 
+// The File menu's Exit ends the program as Alt+X does: settings written, status 0.
+TEST_F(ProgramLoop, FileMenuExitEndsTheProgram) {
+    {
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
+    // Exit is the twelfth item: 15 pixels a row below the list's 9-pixel top.
+    ASSERT_EQ(Run("wait 100\nkey alt+f\nwait 300\nmove 30 191\nwait 300\nkey enter\nwait 3000\n"), 0) << Output();
+    ExpectCleanExit();
+}
+
 // An idle editor gives the processor back: four seconds of rest cost less
 // than half a second of processor time. The time is read from the running
 // process over the rest alone, since start-up measures the display speed

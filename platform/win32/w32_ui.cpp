@@ -1,6 +1,8 @@
 // Message boxes, beeps, the program window (icon, minimise, depth), the Windows
 // directory and the clipboard.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@ namespace {
 
 unsigned g_beeps = 0;
 bool g_clipboardOpen = false;
+HWND g_clipboardOwner = nullptr;
 uintptr_t g_classIcon = 0;
 uint8_t g_screenDc = 0;   // the one device context handed out
 
@@ -62,6 +65,55 @@ void DrawProgramIcon(Icon& icon) {
 
 bool IsProgramWindow(HWND window) {
     return window != nullptr && window == VgSdlWindow();
+}
+
+// Asks the owner of the X clipboard, on the display the program window lives on,
+// which formats it offers, and whether one of them is a picture. The answer comes
+// as an event on our own window; a quarter of a second without one is a "no".
+bool ClipboardHoldsImage(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    const Window own = info.info.x11.window;
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom targets = XInternAtom(display, "TARGETS", False);
+    const Atom property = XInternAtom(display, "VEXALON_CLIPBOARD_TARGETS", False);
+    if (XGetSelectionOwner(display, clipboard) == None) return false;
+    XDeleteProperty(display, own, property);
+    XConvertSelection(display, clipboard, targets, property, own, CurrentTime);
+    XFlush(display);
+    XEvent event;
+    bool answered = false;
+    for (int waited = 0; waited < 250 && !answered; ++waited) {
+        if (XCheckTypedWindowEvent(display, own, SelectionNotify, &event) &&
+            event.xselection.selection == clipboard) {
+            answered = true;
+            break;
+        }
+        usleep(1000);
+    }
+    if (!answered || event.xselection.property == None) return false;
+    Atom type = None;
+    int bits = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool image = false;
+    if (XGetWindowProperty(display, own, property, 0, 1024, True, AnyPropertyType, &type, &bits, &count, &after,
+                           &data) == Success &&
+        data && bits == 32) {
+        const Atom* list = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !image; ++i) {
+            char* name = XGetAtomName(display, list[i]);
+            if (name) {
+                image = std::strncmp(name, "image/", 6) == 0 || std::strcmp(name, "PIXMAP") == 0 ||
+                        std::strcmp(name, "BITMAP") == 0;
+                XFree(name);
+            }
+        }
+    }
+    if (data) XFree(data);
+    return image;
 }
 
 bool DisplayPresent() {
@@ -182,18 +234,27 @@ UINT GetWindowsDirectoryA(char* buffer, UINT size) {
     return UINT(w.size());
 }
 
-BOOL OpenClipboard(HWND) {
+BOOL OpenClipboard(HWND owner) {
     g_clipboardOpen = true;
+    g_clipboardOwner = owner;
     return 1;
 }
 
-HANDLE GetClipboardData(UINT) {
-    // No system clipboard crosses into this program: there is never a bitmap.
-    if (!g_clipboardOpen) w32::SetError(ERROR_CLIPBOARD_NOT_OPEN);
-    return nullptr;
+HANDLE GetClipboardData(UINT format) {
+    if (!g_clipboardOpen) {
+        w32::SetError(ERROR_CLIPBOARD_NOT_OPEN);
+        return nullptr;
+    }
+    // Only the question is answered: whether the X clipboard of the program window's
+    // display offers a picture. No data is taken over, so the handle refers to nothing
+    // that can be read; it only says "there is one".
+    if (format != CF_DIB || !IsProgramWindow(g_clipboardOwner)) return nullptr;
+    static uint8_t g_present = 0;
+    return ClipboardHoldsImage(static_cast<SDL_Window*>(g_clipboardOwner)) ? &g_present : nullptr;
 }
 
 BOOL CloseClipboard() {
     g_clipboardOpen = false;
+    g_clipboardOwner = nullptr;
     return 1;
 }

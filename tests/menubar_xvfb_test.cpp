@@ -1,0 +1,130 @@
+// The built editor in a real X server, through the real pointer: a click on
+// "File" opens its menu, a click on "New" opens the New file dialog (Enter then
+// makes the image); the open File and Help menus are kept as artifacts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct EditorRun {
+    pid_t pid = -1;
+    ~EditorRun() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Pixels that differ between two screenshots inside a rectangle.
+int Changed(const xkit::Png& a, const xkit::Png& b, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2 && y < a.h && y < b.h; ++y)
+        for (int x = x1; x <= x2 && x < a.w && x < b.w; ++x) n += a.At(x, y) != b.At(x, y);
+    return n;
+}
+
+TEST(MenuBarXvfb, ClickOnFileThenNewOpensTheNewFileDialog) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string display = server.Name();
+    const std::string x = "DISPLAY=" + display + " ";
+
+    char tmpl[] = "/tmp/vxmenubar-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+    {
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string ini = ss.str();
+        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
+        if (at != std::string::npos) ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
+
+    EditorRun editor;
+    editor.pid = xkit::StartEditor(dir, display);
+    ASSERT_GE(editor.pid, 0);
+    std::string window;
+    const auto limit = std::chrono::steady_clock::now() + 40s;
+    while (window.empty() && std::chrono::steady_clock::now() < limit) {
+        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
+        if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
+    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(xkit::Focus(display, window));
+    auto shot = [&](const std::string& name, xkit::Png& png) {
+        const std::string path = dir + "/" + name;
+        ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + path));
+        fs::create_directories(VX_BIN_DIR "/../artifacts");
+        fs::copy_file(path, std::string(VX_BIN_DIR "/../artifacts/") + name, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(xkit::ReadPng(path, png));
+    };
+    // The pointer rests on its target before the press, as a hand moves it.
+    auto click = [&](int px, int py) {
+        ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
+                             std::to_string(py)));
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(xkit::Sh(x + "xdotool click --window " + window + " 1"));
+        std::this_thread::sleep_for(700ms);
+    };
+    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 400 300"));
+    std::this_thread::sleep_for(500ms);
+    xkit::Png before, help, file, dialog;
+    shot("desktop-before-menus.png", before);
+
+    // Alt+H: the Help menu under its title, right of the File menu's place.
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+h"));
+    std::this_thread::sleep_for(700ms);
+    shot("menu-help.png", help);
+    EXPECT_GT(Changed(before, help, 200, 20, 600, 150), 2000) << "the Help menu is shown";
+    EXPECT_EQ(Changed(before, help, 5, 30, 100, 200), 0) << "no File menu";
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Escape"));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 400 300"));
+    std::this_thread::sleep_for(500ms);
+
+    click(14, 8);
+    shot("menu-file.png", file);
+    EXPECT_GT(Changed(before, file, 5, 20, 150, 200), 2000) << "the File menu is shown";
+    click(30, 26);   // "New", the first item
+    shot("newfile-from-menu.png", dialog);
+    EXPECT_GT(Changed(before, dialog, 250, 200, 550, 400), 2000) << "the New file dialog is shown";
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
+    std::this_thread::sleep_for(2s);
+    xkit::Png image;
+    shot("image-from-menu.png", image);
+    // The 320 x 200 white view of the new image.
+    int whiteRows = 0;
+    for (int y = 0; y < image.h; ++y) {
+        int run = 0, best = 0;
+        for (int x2 = 0; x2 < image.w; ++x2) {
+            run = image.At(x2, y) == 0xFFFFFF ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+        whiteRows += best == 320;
+    }
+    EXPECT_GE(whiteRows, 200) << "New from the menu, then OK, made the image";
+
+    xkit::PressAltX(display, window);
+    EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
+    fs::remove_all(dir);
+}
+
+}  // namespace

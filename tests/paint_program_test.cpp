@@ -1,0 +1,117 @@
+// The built editor painting on the memory backend by event script: a new image,
+// the tool letters, presses, moves and releases; the screenshots show the strokes,
+// Ctrl+Z takes a whole stroke back, and the colour pick tool's colour is the one
+// the exit saves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void SetKey(std::string& ini, const std::string& key, const std::string& value) {
+    const size_t at = ini.find("\n" + key + "=");
+    ASSERT_NE(at, std::string::npos) << key;
+    const size_t end = ini.find('\n', at + 1);
+    ini.replace(at + 1, end - at - 1, key + "=" + value);
+}
+
+class PaintProgram : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char templ[] = "/tmp/vxpaintrun-XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir = templ;
+        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'").c_str()), 0);
+        std::filesystem::remove(dir + "/$debug.log");
+        std::string ini = ReadText(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI");
+        SetKey(ini, "ShowTipsOnStartup", "FALSE");
+        SetKey(ini, "ActiveBrush", "5");   // "Round 9 hard"
+        SetKey(ini, "ActiveColor", "200,30,40");
+        SetKey(ini, "ActiveBackgroundColor", "20,40,200");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    int Run(const std::string& script) const {
+        std::ofstream(dir + "/script.txt") << script;
+        const pid_t child = fork();
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            setenv("VIDGATE_BACKEND", "memory", 1);
+            setenv("VIDGATE_SCRIPT", (dir + "/script.txt").c_str(), 1);
+            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) dup2(out, 1), dup2(out, 2);
+            alarm(60);
+            execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    xkit::Png Shot(const std::string& name) const {
+        xkit::Png png;
+        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png)) << name;
+        return png;
+    }
+};
+
+// A stroke from (x1, y) to (x2, y) by press, moves and release.
+std::string Stroke(int x1, int x2, int y) {
+    std::string s = "move " + std::to_string(x1) + " " + std::to_string(y) + "\nwait 100\ndown left\nwait 100\n";
+    for (int x = x1 + 20; x <= x2; x += 20) s += "move " + std::to_string(x) + " " + std::to_string(y) + "\nwait 60\n";
+    return s + "up left\nwait 200\n";
+}
+
+int CountColour(const xkit::Png& png, uint32_t colour, int y1, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = 0; x < png.w; ++x) n += png.At(x, y) == colour;
+    return n;
+}
+
+TEST_F(PaintProgram, StrokesUndoAndColourPick) {
+    const std::string script =
+        "wait 600\nkey ctrl+n\nwait 300\nkey enter\nwait 600\n"
+        "key b\n" + Stroke(340, 460, 280) + "shot stroke.png\n"
+        "key ctrl+z\nwait 400\nshot undone.png\n"
+        // The eraser paints the background colour on the first layer; the pick tool reads it back.
+        "key e\n" + Stroke(340, 460, 300) + "key r\nmove 400 300\nwait 100\nclick left 400 300\nwait 200\n"
+        "key b\n" + Stroke(340, 460, 320) + "shot picked.png\n"
+        "key alt+x\nwait 300\nkey n\nwait 300\n";   // the changed image is not saved
+    ASSERT_EQ(Run(script), 0) << ReadText(dir + "/out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/$debug.log")) << ReadText(dir + "/$debug.log");
+    const uint32_t red = 0xC81E28, blue = 0x1428C8;
+    const xkit::Png stroke = Shot("stroke.png"), undone = Shot("undone.png"), picked = Shot("picked.png");
+    ASSERT_GT(stroke.w, 460);
+    // The stroke's middle row is the colour itself over its whole length (brush byte 255).
+    for (int x = 340; x <= 460; ++x) EXPECT_EQ(stroke.At(x, 280), red) << x;
+    EXPECT_NE(stroke.At(400, 290), red);   // beyond the 9-pixel brush
+    EXPECT_EQ(CountColour(undone, red, 260, 300), 0);
+    EXPECT_EQ(undone.At(400, 280), 0xFFFFFFu);
+    // The erased row, then the brush in the picked colour.
+    for (int x = 340; x <= 460; x += 10) EXPECT_EQ(picked.At(x, 300), blue) << x;
+    for (int x = 340; x <= 460; x += 10) EXPECT_EQ(picked.At(x, 320), blue) << x;
+    EXPECT_EQ(CountColour(picked, red, 260, 330), 0);
+    EXPECT_NE(ReadText(dir + "/VEXAL.INI").find("ActiveColor=20,40,200"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// A brush stroke in the built editor under a real X server: a new image from the
+// real keyboard, then xdotool's press, moves and release over the image window
+// paint a stroke of the foreground colour; the screenshot is kept.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct EditorRun {
+    pid_t pid = -1;
+    ~EditorRun() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
+    for (const char* tool : {"Xvfb", "xdotool", "import"})
+        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    xkit::Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string display = server.Name();
+    const std::string x = "DISPLAY=" + display + " ";
+
+    char tmpl[] = "/tmp/vxstrokex-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+    {
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ini = std::regex_replace(ini, std::regex("ShowTipsOnStartup=TRUE"), "ShowTipsOnStartup=FALSE");
+        ini = std::regex_replace(ini, std::regex("ActiveBrush=[0-9]+"), "ActiveBrush=5");   // "Round 9 hard"
+        ini = std::regex_replace(ini, std::regex("ActiveColor=[0-9,]+"), "ActiveColor=200,30,40");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
+
+    EditorRun editor;
+    editor.pid = xkit::StartEditor(dir, display);
+    ASSERT_GE(editor.pid, 0);
+    std::string window;
+    const auto limit = std::chrono::steady_clock::now() + 40s;
+    while (window.empty() && std::chrono::steady_clock::now() < limit) {
+        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
+        if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
+    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(xkit::Focus(display, window));
+    auto shot = [&](const std::string& name) {
+        xkit::Png png;
+        EXPECT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + dir + "/" + name));
+        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png));
+        return png;
+    };
+    auto sh = [&](const std::string& cmd) { return xkit::Sh(x + "xdotool " + cmd); };
+
+    ASSERT_TRUE(sh("key --window " + window + " ctrl+n"));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(sh("key --window " + window + " Return"));
+    std::this_thread::sleep_for(1200ms);
+    const xkit::Png before = shot("before.png");
+    ASSERT_GT(before.w, 300);
+    // The new window is placed in the middle of the screen: the stroke runs across its centre.
+    const int cy = before.h / 2, x1 = before.w / 2 - 60, x2 = before.w / 2 + 60;
+    ASSERT_EQ(before.At(before.w / 2, cy), 0xFFFFFFu) << "the white image lies under the centre";
+    ASSERT_TRUE(sh("key --window " + window + " b"));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sh("mousemove --window " + window + " " + std::to_string(x1) + " " + std::to_string(cy)));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(sh("mousedown 1"));
+    std::this_thread::sleep_for(200ms);
+    for (int px = x1 + 10; px <= x2; px += 10) {
+        ASSERT_TRUE(sh("mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(cy)));
+        std::this_thread::sleep_for(40ms);
+    }
+    ASSERT_TRUE(sh("mouseup 1"));
+    std::this_thread::sleep_for(800ms);
+    const xkit::Png after = shot("stroke.png");
+    fs::create_directories(VX_BIN_DIR "/../artifacts");
+    fs::copy_file(dir + "/stroke.png", VX_BIN_DIR "/../artifacts/brush-stroke.png", fs::copy_options::overwrite_existing);
+    int red = 0;
+    for (int px = x1; px <= x2; ++px) red += after.At(px, cy) == 0xC81E28u;
+    EXPECT_GE(red, x2 - x1 - 2) << "the stroke's middle row is the foreground colour";
+    EXPECT_EQ(after.At(before.w / 2, cy + 12), 0xFFFFFFu);
+
+    xkit::PressAltX(display, window);
+    std::this_thread::sleep_for(800ms);
+    sh("key --window " + window + " n");   // the changed image is not saved
+    const int status = xkit::WaitForExit(editor.pid, 15);
+    EXPECT_EQ(status, 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
+    fs::remove_all(dir);
+}
+
+}  // namespace
