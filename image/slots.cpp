@@ -9,6 +9,9 @@
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
+#include "image/animation.h"
+#include "image/newfile.h"
+#include "image/quickzoom.h"
 #include "image/clipboard.h"
 #include "image/newfile.h"
 #include "image/colrange.h"
@@ -103,6 +106,8 @@ void InitImageUnit() {
     InitUndo();
     InitNewFile();
     InitImageView();
+    InitQuickZoom();
+    InitAnimation();
     InitImageSize();
     InitColorRange();
     InitClipboard();

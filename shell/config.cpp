@@ -6,6 +6,8 @@
 #include "gui/ini.h"
 #include "gui/util.h"
 #include "gui/window.h"
+#include "image/animation.h"
+#include "image/quickzoom.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
 #include "shell/startup.h"
@@ -241,6 +243,13 @@ void SaveConfiguration() {
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
     NoteWindowPosition(PickerWindow, PickerWindowPosition);
+    NoteWindowPosition(AnimationWindow, AnimationWindowPosition);
+    if (QuickZoomWindow >= 1 && QuickZoomWindow <= MaxWindows && WindowTable[QuickZoomWindow].InUse) {
+        const WindowRecord& z = WindowTable[QuickZoomWindow];
+        ZoomWindowRectangle = {int16_t(z.X1), int16_t(z.Y1), int16_t(z.X2), int16_t(z.Y2), 1};
+    } else {
+        ZoomWindowRectangle.visible = 0;
+    }
     SetIniString("ToolWindow", PositionText(ToolWindowPosition));
     SetIniString("BrushWindow", PositionText(BrushWindowPosition));
     SetIniString("ColorWindow", PositionText(ColorWindowPosition));

@@ -23,8 +23,10 @@
 #include "image/layers.h"
 #include "image/slots.h"
 #include "shell/fileio.h"
+#include "image/animation.h"
 #include "image/colrange.h"
 #include "image/newfile.h"
+#include "image/quickzoom.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/layerwin.h"
@@ -233,6 +235,8 @@ void StartPass() {
     //    and Tools windows join it with their windows.
     if (ImageStateChanged || ActiveImage != LastShownImage) {
         LastShownImage = ActiveImage;
+        RedrawQuickZoom();
+        RedrawAnimationWindow();
         if (HasImage()) {
             ImageSlot& s = Img(ActiveImage);
             const bool mask = s.CurrentLayer >= 1 && s.CurrentLayer <= s.LayerCount &&
@@ -260,7 +264,7 @@ void PointerStep() {
         }
     }
     DrawRulerCursor(uint16_t(ActiveImage), x, y);
-    // The Quick Zoom follow: with the Quick Zoom window.
+    FollowQuickZoom(uint16_t(ActiveImage), x, y);
 }
 
 // ---------------------------------------------------------------- phase D
@@ -341,7 +345,8 @@ void HandleExtendedKey(uint8_t scan) {
     case 133:  // F11
         ToggleToolWindows();
         break;
-    case 134:  // F12: MakeScreenShot, with the screenshot.
+    case 134:  // F12
+        MakeScreenShot();
         break;
     default:
         if (!HasImage()) break;
@@ -383,9 +388,11 @@ void HandleCharacterKey(uint8_t code) {
         break;
     case '+':
     case '-':
-        // Animations step their frames with the animation commands; an image moves
-        // its current layer.
-        if (HasImage() && !Img(ActiveImage).IsAnimation) {
+        // Animations step their frames; an image moves its current layer.
+        if (HasImage() && Img(ActiveImage).IsAnimation) {
+            if (code == '+') NextFrame(uint16_t(ActiveImage));
+            else PreviousFrame(uint16_t(ActiveImage));
+        } else if (HasImage()) {
             ImageSlot& s = Img(ActiveImage);
             if (code == '+' && s.CurrentLayer < s.LayerCount) ++s.CurrentLayer;
             if (code == '-' && s.CurrentLayer > 1) --s.CurrentLayer;

@@ -32,6 +32,8 @@
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/animation.h"
+#include "image/quickzoom.h"
 #include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
@@ -548,7 +550,9 @@ void MainProgram() {
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (LayerWindowPosition.visible) OpenLayerWindow();
+    if (AnimationWindowPosition.visible) ShowAnimationWindow();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;

@@ -109,7 +109,9 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
         "key f10\nwait 100\nkey f11\nwait 100\nkey f11\nwait 100\nkey enter\nkey escape\n"
         // F3 and the double click on the desktop open the file dialog; Escape cancels it.
         "type bzq+-[]\nkey ctrl+z\nkey ctrl+n\nwait 200\nkey escape\nkey alt+f\nkey f3\nwait 300\nkey escape\nwait 100\n"
-        "key f12\nkey alt+1\nkey tab\nwait 300\n"
+        // F12 makes a screenshot image; Alt+F4 closes it again without saving.
+        "key f12\nwait 300\nkey alt+f4\nwait 300\nkey n\nwait 300\n"
+        "key alt+1\nkey tab\nwait 300\n"
         // Clicks on the desktop (twice on one spot), the menu bar, the task bar and the corner box.
         "click left 300 300\nwait 300\nclick left 300 300\nwait 300\nkey escape\nwait 100\n"
         "click left 20 8\nwait 300\n"
