@@ -155,7 +155,7 @@ protected:
         vgmem::Press(vgmem::ButtonLeft);
         ASSERT_TRUE(MouseButtonDown(LeftButton));
         for (const std::string& l : lines) {
-            vgmem::RunScriptLine("wait 15");
+            vgmem::RunScriptLine("wait 40");   // room for a busy machine between two polls
             vgmem::RunScriptLine(l);
         }
         if (throughTools) {
