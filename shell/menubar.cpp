@@ -24,11 +24,14 @@
 #include "gui/util.h"
 #include "gui/widget.h"
 #include "gui/window.h"
+#include "image/animation.h"
 #include "image/clipboard.h"
+#include "image/colrange.h"
 #include "image/compose.h"
 #include "image/layers.h"
 #include "image/masks.h"
 #include "image/newfile.h"
+#include "image/quickzoom.h"
 #include "image/slots.h"
 #include "image/rotate.h"
 #include "image/transform.h"
@@ -268,14 +271,17 @@ void BuildImage(MenuBuild& b) {
     }
     {
         ListWriter a = NewSub(b, anim);
-        a.Item("Make preview;Create preview of current animation and play it.", Later);
+        const bool frames = IsAnimation() && Active().LayerCount > 1;
+        const bool back = IsAnimation() && Active().CurrentLayer > 1;
+        const bool ahead = IsAnimation() && Active().CurrentLayer < Active().LayerCount;
+        a.Item("Make preview;Create preview of current animation and play it.", On(frames));
         a.Separator();
-        a.Item("First frame;Move to first frame in animation.", Later);
-        a.Item("Previous frame|-;Move to previous frame in animation.", Later);
-        a.Item("Next frame|+;Move to next frame in animation", Later);
-        a.Item("Last frame;Move to last frame in animation.", Later);
+        a.Item("First frame;Move to first frame in animation.", On(back));
+        a.Item("Previous frame|-;Move to previous frame in animation.", On(back));
+        a.Item("Next frame|+;Move to next frame in animation", On(ahead));
+        a.Item("Last frame;Move to last frame in animation.", On(ahead));
         a.Separator();
-        a.Item("Duplicate all frames;Duplicate active animation in same document.", Later);
+        a.Item("Duplicate all frames;Duplicate active animation in same document.", On(frames));
     }
     ListWriter w(b.top, MenuListSize);
     w.Sub("Adjust", adjust, 100);
@@ -284,7 +290,7 @@ void BuildImage(MenuBuild& b) {
     w.Sub("Transform", transform, 300);
     w.Separator();
     w.Item("Image size;Change image resolution.", On(img));
-    w.Item("Duplicate image;Create copy of this image.", Later);
+    w.Item("Duplicate image;Create copy of this image.", On(img));
     w.Item("Crop image;Cut areas outside selection and create new image.", On(HasSelection()));
     w.Separator();
     w.Item("Information;Show information about image.", On(img));
@@ -292,7 +298,7 @@ void BuildImage(MenuBuild& b) {
     w.Item("Image grid;Turn ON or OFF image grid displaying.", On(img));
     w.Item("Histogram;View image colors histogram.", Later);
     w.Separator();
-    w.Item("Convert;Convert image to animation or animation to image.", Later);
+    w.Item("Convert;Convert image to animation or animation to image.", On(img));
     w.Sub("Animation", anim, 400);
 }
 
@@ -437,7 +443,7 @@ void BuildSelect(MenuBuild& b) {
     w.Item("Deselect|Ctrl+D;Remove selection from image.", Later);
     w.Item("Invert selection|Ctrl+I;Invert current selection.", Later);
     w.Separator();
-    w.Item("Color range|Ctrl+R;Add colors to current selection.", Later);
+    w.Item("Color range|Ctrl+R;Add colors to current selection.", On(HasImage()));
     w.Separator();
     w.Sub("Transform", transform, 100);
     w.Separator();
@@ -453,7 +459,7 @@ void BuildSettings(MenuBuild& b) {
         t.Item("Gradient editor;Edit and manage gradients.");
         t.Item("Edit custom brush;Create custom brush.", Later);
         t.Separator();
-        t.Item("Make screenshot|F12;Make screenshot image of current desktop.", Later);
+        t.Item("Make screenshot|F12;Make screenshot image of current desktop.");
     }
     {
         ListWriter p = NewSub(b, plugins);
@@ -489,8 +495,8 @@ void BuildSettings(MenuBuild& b) {
     w.Item("Show layers");
     w.Separator();
     w.Item("Show tool options", Later);
-    w.Item("Show quick zoom", Later);
-    w.Item("Animation controls", Later);
+    w.Item("Show quick zoom");
+    w.Item("Animation controls");
 }
 
 bool NormalWindow(uint16_t n) { return WindowTable[n].InUse && !(WindowTable[n].Flags & FloatingTool); }
@@ -639,7 +645,15 @@ void ImageAction(int r) {
     if (HasImage()) {
         switch (r) {
         case 6: ShowImageSizeDialog(image, 1); return;
+        case 7: DuplicateImage(image); return;
         case 8: if (Active().HasSelection) CropImage(image); return;
+        case 15: ConvertImageAnimation(image); return;
+        case 401: if (Active().IsAnimation && Active().LayerCount > 1) MakeAnimationPreview(image); return;
+        case 403: if (Active().IsAnimation) FirstFrame(image); return;
+        case 404: if (Active().IsAnimation) PreviousFrame(image); return;
+        case 405: if (Active().IsAnimation) NextFrame(image); return;
+        case 406: if (Active().IsAnimation) LastFrame(image); return;
+        case 408: if (Active().IsAnimation && Active().LayerCount > 1) DuplicateAllFrames(image); return;
         case 301: RotateLeft(image, 1); return;
         case 302: RotateRight(image, 1); return;
         case 304: FlipHorizontal(image, 1); return;
@@ -774,6 +788,9 @@ void SettingsAction(int r) {
     case 16: OpenLayerWindow(); return;
     case 201: OpenPickerWindow(); return;
     case 202: OpenGradientEditor(); return;
+    case 205: MakeScreenShot(); return;
+    case 19: ShowQuickZoom(); return;
+    case 20: ShowAnimationWindow(); return;
     default:
         if (r > 300 && r - 300 <= SkinCount && r - 300 <= MaxSkins) {
             ActiveSkin = SkinList[r - 300];
@@ -785,6 +802,10 @@ void SettingsAction(int r) {
             SinkMenuTitle(7);
         }
     }
+}
+
+void SelectAction(int r) {
+    if (r == 5 && HasImage()) ShowColorRangeDialog(uint16_t(ActiveImage));
 }
 
 void WindowAction(int r, const MenuBuild& b) {
@@ -902,7 +923,7 @@ void RunMenuAction(int n, int result, const MenuBuild& b) {
     case 3: ImageAction(result); break;
     case 4: LayerAction(result); break;
     case 5: EffectsAction(result, b); break;
-    case 6: break;
+    case 6: SelectAction(result); break;
     case 7: SettingsAction(result); break;
     case 8: WindowAction(result, b); break;
     case 9: HelpAction(result, b); break;

@@ -553,3 +553,39 @@ TEST_F(RecentFiles, AltNumberSplitsThePathAndOpensWithoutTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MenuState, AnimationItemsFollowTheCurrentFrame) {
+    struct Case {
+        int frames, current;
+        bool animation;
+        std::string preview, first, previous, next, last, duplicate;
+    } cases[] = {
+        {1, 1, false, "-", "-", "-", "-", "-", "-"},
+        {1, 1, true, "-", "-", "-", "-", "-", "-"},
+        {3, 1, true, "+", "-", "-", "+", "+", "+"},
+        {3, 2, true, "+", "+", "+", "+", "+", "+"},
+        {3, 3, true, "+", "+", "+", "-", "-", "+"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " frames, current " + std::to_string(c.current));
+        const uint16_t n = Image(c.frames, c.animation);
+        Img(n).CurrentLayer = uint16_t(c.current);
+        const auto items = Menu(3);
+        EXPECT_EQ(State(items, "Duplicate image"), "+");
+        EXPECT_EQ(State(items, "Convert"), "+");
+        const auto anim = SubItems(b->top, 16);
+        ASSERT_EQ(anim.size(), 8u);
+        EXPECT_EQ(anim[0].substr(0, 1), c.preview);
+        EXPECT_EQ(anim[2].substr(0, 1), c.first);
+        EXPECT_EQ(anim[3].substr(0, 1), c.previous);
+        EXPECT_EQ(anim[4].substr(0, 1), c.next);
+        EXPECT_EQ(anim[5].substr(0, 1), c.last);
+        EXPECT_EQ(anim[7].substr(0, 1), c.duplicate);
+        EXPECT_EQ(State(Menu(6), "Color range"), "+");
+        DropImages();
+    }
+    EXPECT_EQ(State(Menu(3), "Duplicate image"), "-");
+    EXPECT_EQ(State(Menu(6), "Color range"), "-");
+}
+}  // namespace
