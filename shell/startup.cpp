@@ -31,6 +31,7 @@
 #include "effects/plugrec.h"
 #include "image/access.h"
 #include "image/blendtab.h"
+#include "image/clipboard.h"
 #include "image/compose.h"
 #include "image/animation.h"
 #include "image/quickzoom.h"
@@ -509,6 +510,9 @@ void MainProgram() {
     ImageStateHook = [] { ImageStateChanged = 1; };
     ActiveImageHook = [] { return ActiveImage; };
     UndoBytesHook = UndoBytes;
+    ClipboardBytesHook = [] {
+        return ClipboardBuffer.HasData ? int64_t(ClipboardBuffer.Width) * ClipboardBuffer.Height * 5 : int64_t(0);
+    };
     ImageWindowMouse = ImageMousePress;
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
