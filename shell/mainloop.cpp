@@ -26,6 +26,7 @@
 #include "image/animation.h"
 #include "image/colrange.h"
 #include "image/newfile.h"
+#include "image/selection.h"
 #include "image/quickzoom.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -420,8 +421,17 @@ void HandleCharacterKey(uint8_t code) {
             if (code == '}') MoveLayerToBegin();
         }
         break;
+    case 1:    // Ctrl+A
+        if (HasImage()) SelectAll(uint16_t(ActiveImage));
+        break;
+    case 4:    // Ctrl+D
+        if (HasImage() && Img(ActiveImage).HasSelection) Deselect(uint16_t(ActiveImage));
+        break;
+    case 9:    // Ctrl+I, also Tab
+        if (HasImage() && Img(ActiveImage).HasSelection) InvertSelection(uint16_t(ActiveImage));
+        break;
     default:
-        // Ctrl+A, D, I (Tab), P: on the active image, with selections and printing.
+        // Ctrl+P: on the active image, with printing.
         break;
     }
     const int cell = ToolLetterCell(code);

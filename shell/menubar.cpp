@@ -34,6 +34,7 @@
 #include "image/quickzoom.h"
 #include "image/slots.h"
 #include "image/rotate.h"
+#include "image/selection.h"
 #include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -431,17 +432,17 @@ void BuildSelect(MenuBuild& b) {
         t.Item("Numeric transform;Numericaly change current selection.", MenuDisabled);
         t.Item("Rotate;Rotate selection by any angle.", MenuDisabled);
         t.Separator();
-        t.Item("Horizontal flip;Flip selection horizontaly.", Later);
-        t.Item("Vertical flip;Flip selection verticaly.", Later);
+        t.Item("Horizontal flip;Flip selection horizontaly.", On(HasSelection()));
+        t.Item("Vertical flip;Flip selection verticaly.", On(HasSelection()));
         t.Separator();
         t.Item("Smooth border;Smooth borders of current selection.", Later);
         t.Item("Expand border;Expand borders by one pixel.", Later);
         t.Item("Crunch border;Crunch borders by one pixel.", MenuDisabled);
     }
     ListWriter w(b.top, MenuListSize);
-    w.Item("Select all|Ctrl+A;Select current image.", Later);
-    w.Item("Deselect|Ctrl+D;Remove selection from image.", Later);
-    w.Item("Invert selection|Ctrl+I;Invert current selection.", Later);
+    w.Item("Select all|Ctrl+A;Select current image.", On(HasImage()));
+    w.Item("Deselect|Ctrl+D;Remove selection from image.", On(HasSelection()));
+    w.Item("Invert selection|Ctrl+I;Invert current selection.", On(HasSelection()));
     w.Separator();
     w.Item("Color range|Ctrl+R;Add colors to current selection.", On(HasImage()));
     w.Separator();
@@ -805,7 +806,17 @@ void SettingsAction(int r) {
 }
 
 void SelectAction(int r) {
-    if (r == 5 && HasImage()) ShowColorRangeDialog(uint16_t(ActiveImage));
+    if (!HasImage()) return;
+    const uint16_t image = uint16_t(ActiveImage);
+    switch (r) {
+    case 1: SelectAll(image); return;
+    case 2: if (HasSelection()) Deselect(image); return;
+    case 3: if (HasSelection()) InvertSelection(image); return;
+    case 5: ShowColorRangeDialog(image); return;
+    case 105: if (HasSelection()) FlipSelectionHorizontal(image); return;
+    case 106: if (HasSelection()) FlipSelectionVertical(image); return;
+    default: return;
+    }
 }
 
 void WindowAction(int r, const MenuBuild& b) {
