@@ -97,8 +97,6 @@ void Compose(Pixel& px, uint8_t r, uint8_t g, uint8_t b, uint8_t c) {
     if (px.T != 0) px.T = Pull(px.T, 0, c);
 }
 
-uint16_t StrokeLayer() { return ImageOpen(StrokeImage) ? Img(StrokeImage).CurrentLayer : 0; }
-
 enum class Grain { Brush, Spray };
 
 // The common frame of BrushDab and SprayDab.
