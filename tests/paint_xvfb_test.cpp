@@ -34,15 +34,6 @@ namespace fs = std::filesystem;
 
 const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
 
-bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 void Mark(const std::string& path, const std::string& text) {
     std::ofstream(path + ".part") << text;
     fs::rename(path + ".part", path);
@@ -81,31 +72,12 @@ TEST(PaintXvfb, ColourAndGradientWindowsOnTheSkinnedDesktop) {
     const std::string dir = tmpl;
     fs::create_directories(kArtifacts);
 
-    const pid_t child = fork();
+    const pid_t child = xkit::StartTestChild(server.Name(), "PaintXvfbChild.DISABLED_Draw", "VX_PAINT_SCREENS_DIR", dir);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("DISPLAY", server.Name().c_str(), 1);
-        setenv("VIDGATE_BACKEND", "sdl", 1);
-        setenv("VX_PAINT_SCREENS_DIR", dir.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X libraries' own allocations
-        execl("/proc/self/exe", "vxtests", "--gtest_filter=PaintXvfbChild.DISABLED_Draw",
-              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{child};
+    xkit::ChildReaper reaper{child};
 
     for (const char* step : {"colour", "gradients"}) {
-        ASSERT_TRUE(WaitForFile(dir + "/" + step, 30s)) << step << " was not drawn";
+        ASSERT_TRUE(xkit::WaitForFile(dir + "/" + step, 30s)) << step << " was not drawn";
         const std::string window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
         ASSERT_FALSE(window.empty());
         const std::string shot = kArtifacts + "/screen-" + step + ".png";

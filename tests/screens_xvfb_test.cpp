@@ -31,15 +31,6 @@ namespace fs = std::filesystem;
 
 const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
 
-bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!fs::exists(path)) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 // Counts the pixels of a screenshot region that differ from a colour.
 int CountNot(const xkit::Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
     int n = 0;
@@ -59,31 +50,12 @@ TEST(ScreensXvfb, DialogAndPopupOverTheSkinnedDesktop) {
     const std::string dir = tmpl;
     fs::create_directories(kArtifacts);
 
-    const pid_t child = fork();
+    const pid_t child = xkit::StartTestChild(server.Name(), "ScreensXvfbChild.DISABLED_Draw", "VX_SCREENS_DIR", dir);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("DISPLAY", server.Name().c_str(), 1);
-        setenv("VIDGATE_BACKEND", "sdl", 1);
-        setenv("VX_SCREENS_DIR", dir.c_str(), 1);
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X libraries' own allocations
-        execl("/proc/self/exe", "vxtests", "--gtest_filter=ScreensXvfbChild.DISABLED_Draw",
-              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    struct Reaper {
-        pid_t pid;
-        ~Reaper() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{child};
+    xkit::ChildReaper reaper{child};
 
     // The child says where it is through marker files.
-    ASSERT_TRUE(WaitForFile(dir + "/dialog", 20s)) << "the dialog was not drawn";
+    ASSERT_TRUE(xkit::WaitForFile(dir + "/dialog", 20s)) << "the dialog was not drawn";
     const std::string window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
     ASSERT_FALSE(window.empty());
     xkit::Png png;
@@ -99,7 +71,7 @@ TEST(ScreensXvfb, DialogAndPopupOverTheSkinnedDesktop) {
     // The body holds drawn controls: its pixels are not all one colour.
     EXPECT_GT(CountNot(png, wx1 + 10, wy1 + 30, wx2 - 10, wy2 - 10, png.At(wx1 + 5, wy2 - 5)), 200);
 
-    ASSERT_TRUE(WaitForFile(dir + "/popup", 20s)) << "the popup did not open";
+    ASSERT_TRUE(xkit::WaitForFile(dir + "/popup", 20s)) << "the popup did not open";
     std::this_thread::sleep_for(300ms);  // the opening animation
     ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + kArtifacts + "/screen-popup.png"));
     xkit::Png popup;

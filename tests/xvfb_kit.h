@@ -140,6 +140,46 @@ inline int WaitForExit(pid_t& pid, int seconds) {
     return -2;
 }
 
+// Waits until a file exists (a child's mark that a step was drawn).
+inline bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Runs the disabled test `filter` of this binary in a child on the SDL backend of
+// the display, with envName set to dir (where the child leaves its marks); -1 when
+// no child could be made. The gateway keeps global state, so each such run is a
+// process of its own.
+inline pid_t StartTestChild(const std::string& display, const char* filter, const char* envName,
+                            const std::string& dir) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("VIDGATE_BACKEND", "sdl", 1);
+    setenv(envName, dir.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X libraries' own allocations
+    const std::string arg = std::string("--gtest_filter=") + filter;
+    execl("/proc/self/exe", "vxtests", arg.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Ends a child started by StartTestChild when the test leaves, however it leaves.
+struct ChildReaper {
+    pid_t pid;
+    ~ChildReaper() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // A private X server; the server picks a free display number.
 struct Xvfb {
     pid_t pid = -1;
