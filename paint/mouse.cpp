@@ -13,6 +13,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/lasso.h"
+#include "image/selection.h"
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
@@ -189,6 +190,7 @@ void ImageMousePress(int16_t x, int16_t y) {
     case ToolPick: PickColor(image, px, py); break;
     case ToolMove: MoveToolDrag(image, px, py); break;
     case ToolLasso: LassoSelect(image, px, py); break;
+    case ToolSelect: DragSelectionShape(image, px, py, MarqueeShape); break;
     default: break;   // the other tools take presses once they are in the program
     }
 }

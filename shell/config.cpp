@@ -8,6 +8,7 @@
 #include "gui/window.h"
 #include "image/animation.h"
 #include "image/quickzoom.h"
+#include "image/selection.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
 #include "shell/startup.h"
@@ -32,7 +33,7 @@ bool ZoomFitWindow = false, GradientDrawEnds = false;
 int16_t GradientPoints = 32, GradientCycling = 1;
 bool PenIgnoreAlpha = false, EraserIgnorePressure = false, FillIgnoreAlpha = false;
 int16_t FillFuzziness = 0;
-bool AutoEffectPreview = false, SelectionAntialiasing = false;
+bool AutoEffectPreview = false;   // SelectionAntialiasing belongs to image/selection
 int16_t ObjectDrawWith = 0;
 bool ObjectFill = false, DisplayFrameNumber = false, AutodetectAnimations = false, ShowTipsOnStartup = false;
 int16_t ActiveTip = 1;

@@ -435,8 +435,8 @@ void BuildSelect(MenuBuild& b) {
         t.Item("Horizontal flip;Flip selection horizontaly.", On(HasSelection()));
         t.Item("Vertical flip;Flip selection verticaly.", On(HasSelection()));
         t.Separator();
-        t.Item("Smooth border;Smooth borders of current selection.", Later);
-        t.Item("Expand border;Expand borders by one pixel.", Later);
+        t.Item("Smooth border;Smooth borders of current selection.", On(HasSelection()));
+        t.Item("Expand border;Expand borders by one pixel.", On(HasSelection()));
         t.Item("Crunch border;Crunch borders by one pixel.", MenuDisabled);
     }
     ListWriter w(b.top, MenuListSize);
@@ -448,8 +448,8 @@ void BuildSelect(MenuBuild& b) {
     w.Separator();
     w.Sub("Transform", transform, 100);
     w.Separator();
-    w.Item("Load selection;Load selection from disk.", Later);
-    w.Item("Save selection;Save current selection to disk.", Later);
+    w.Item("Load selection;Load selection from disk.", On(HasImage()));
+    w.Item("Save selection;Save current selection to disk.", On(HasSelection()));
 }
 
 void BuildSettings(MenuBuild& b) {
@@ -815,6 +815,11 @@ void SelectAction(int r) {
     case 5: ShowColorRangeDialog(image); return;
     case 105: if (HasSelection()) FlipSelectionHorizontal(image); return;
     case 106: if (HasSelection()) FlipSelectionVertical(image); return;
+    case 108: if (HasSelection()) SmoothSelectionBorder(image); return;
+    case 109: if (HasSelection()) ExpandSelectionBorder(image); return;
+    case 110: CrunchSelectionBorder(image); return;
+    case 9: LoadSelectionFile(image); return;
+    case 10: if (HasSelection()) SaveSelectionFile(image); return;
     default: return;
     }
 }
