@@ -39,6 +39,7 @@
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/colourwin.h"
+#include "paint/filldlg.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
 #include "shell/about.h"
@@ -236,7 +237,7 @@ void BuildEdit(MenuBuild& b) {
     w.Item("Remove undo;Remove undo for current image to save memory.", On(HasUndo()));
     w.Separator();
     w.Sub("Transform", transform, 200);
-    w.Item("Fill with;Fill current image with color, pattern, etc.", Later);
+    w.Item("Fill with;Fill current image with color, pattern, etc.", On(img));
 }
 
 void BuildImage(MenuBuild& b) {
@@ -623,6 +624,7 @@ void EditAction(int r) {
     case 6: if (Active().HasSelection) CopySelection(image); return;
     case 7: if (ClipboardHolds()) PasteClipboard(image); return;
     case 15: if (UndoCount(image) > 0) DiscardUndo(image); return;
+    case 18: ShowFillDialog(image); return;
     case 201: case 203: case 204: case 205: case 207: case 208:
         // The selected area first becomes a layer of its own, which the transform then works on.
         if (!Active().HasSelection) return;
