@@ -21,6 +21,7 @@
 #include "image/view.h"
 #include "paint/colour.h"
 #include "paint/engine.h"
+#include "paint/fill.h"
 #include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "paint/movetool.h"
@@ -191,6 +192,7 @@ void ImageMousePress(int16_t x, int16_t y) {
     case ToolMove: MoveToolDrag(image, px, py); break;
     case ToolLasso: LassoSelect(image, px, py); break;
     case ToolSelect: DragSelectionShape(image, px, py, MarqueeShape); break;
+    case ToolFill: FloodFillAt(image, s.CurrentLayer, px, py); break;
     default: break;   // the other tools take presses once they are in the program
     }
 }

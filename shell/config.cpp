@@ -11,6 +11,7 @@
 #include "image/selection.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
+#include "paint/layerwin.h"
 #include "shell/startup.h"
 
 int32_t MaxMemoryUse = 0;
@@ -243,6 +244,7 @@ void SaveConfiguration() {
     ToolWindowPosition.visible = 1;
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
+    NoteWindowPosition(LayerWindow, LayerWindowPosition);
     NoteWindowPosition(PickerWindow, PickerWindowPosition);
     NoteWindowPosition(AnimationWindow, AnimationWindowPosition);
     if (QuickZoomWindow >= 1 && QuickZoomWindow <= MaxWindows && WindowTable[QuickZoomWindow].InUse) {

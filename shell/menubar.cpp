@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "effects/adjust.h"
 #include "effects/effectdlg.h"
 #include "effects/effectrun.h"
 #include "effects/plugins.h"
@@ -39,6 +40,7 @@
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/colourwin.h"
+#include "paint/filldlg.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
 #include "shell/about.h"
@@ -236,7 +238,7 @@ void BuildEdit(MenuBuild& b) {
     w.Item("Remove undo;Remove undo for current image to save memory.", On(HasUndo()));
     w.Separator();
     w.Sub("Transform", transform, 200);
-    w.Item("Fill with;Fill current image with color, pattern, etc.", Later);
+    w.Item("Fill with;Fill current image with color, pattern, etc.", On(img));
 }
 
 void BuildImage(MenuBuild& b) {
@@ -244,14 +246,14 @@ void BuildImage(MenuBuild& b) {
     uint8_t *adjust, *mode, *transform, *anim;
     {
         ListWriter a = NewSub(b, adjust);
-        a.Item("Levels;Adjust color levels in current image.", Later);
-        a.Item("Auto contrast;Automaticaly add contrast to image.", Later);
-        a.Item("Variations;Choose another color variation for image.", Later);
+        a.Item("Levels;Adjust color levels in current image.", On(img));
+        a.Item("Auto contrast;Automaticaly add contrast to image.", On(img));
+        a.Item("Variations;Choose another color variation for image.", On(img));
         a.Separator();
-        a.Item("Hue and saturation;Adjust Hue,Saturation and Lightness in image.", Later);
+        a.Item("Hue and saturation;Adjust Hue,Saturation and Lightness in image.", On(img));
         a.Item("Brightness and contrast;Adjust brightness and contrast of image.", MenuDisabled);
         a.Separator();
-        a.Item("Channel mixer;Move or exchange channels, mask or selections.", Later);
+        a.Item("Channel mixer;Move or exchange channels, mask or selections.", On(img));
     }
     {
         ListWriter m = NewSub(b, mode);
@@ -297,7 +299,7 @@ void BuildImage(MenuBuild& b) {
     w.Item("Information;Show information about image.", On(img));
     w.Item("Background;Choose image background type.");
     w.Item("Image grid;Turn ON or OFF image grid displaying.", On(img));
-    w.Item("Histogram;View image colors histogram.", Later);
+    w.Item("Histogram;View image colors histogram.", On(img));
     w.Separator();
     w.Item("Convert;Convert image to animation or animation to image.", On(img));
     w.Sub("Animation", anim, 400);
@@ -623,6 +625,7 @@ void EditAction(int r) {
     case 6: if (Active().HasSelection) CopySelection(image); return;
     case 7: if (ClipboardHolds()) PasteClipboard(image); return;
     case 15: if (UndoCount(image) > 0) DiscardUndo(image); return;
+    case 18: ShowFillDialog(image); return;
     case 201: case 203: case 204: case 205: case 207: case 208:
         // The selected area first becomes a layer of its own, which the transform then works on.
         if (!Active().HasSelection) return;
@@ -648,6 +651,12 @@ void ImageAction(int r) {
         case 6: ShowImageSizeDialog(image, 1); return;
         case 7: DuplicateImage(image); return;
         case 8: if (Active().HasSelection) CropImage(image); return;
+        case 13: ShowHistogram(image); return;
+        case 101: ShowLevelsDialog(image); return;
+        case 102: AutoContrast(image); return;
+        case 103: ShowVariations(image); return;
+        case 105: ShowHueSaturation(image); return;
+        case 108: ShowChannelMixer(image); return;
         case 15: ConvertImageAnimation(image); return;
         case 401: if (Active().IsAnimation && Active().LayerCount > 1) MakeAnimationPreview(image); return;
         case 403: if (Active().IsAnimation) FirstFrame(image); return;
