@@ -78,34 +78,58 @@ void ReadFillRow(int32_t y) {
             marks[i] |= MarkMatches;
 }
 
-// The pixel at (x, y) is within reach of the seed colour and not yet taken; a
-// pixel outside the layer never matches.
-bool Matches(int32_t x, int32_t y) {
-    if (!Inside(x, y)) return false;
+// Within reach of the seed colour and not yet taken.
+inline bool Free(uint8_t mark) { return (mark & (MarkMatches | MarkTaken)) == MarkMatches; }
+
+// The marks of a row of the layer rectangle, read first; none outside the rectangle.
+uint8_t* MarkRow(int32_t y) {
+    if (y < g_fill.YMin || y > g_fill.YMax) return nullptr;
     ReadFillRow(y);
-    return (MarkAt(x, y) & (MarkMatches | MarkTaken)) == MarkMatches;
+    return &g_fill.Marks[size_t(y - g_fill.YMin) * size_t(g_fill.Width)];
 }
 
-// The pixels above and below a pixel of the run being walked: the first matching
-// pixel of each run of neighbours is pushed (below before above).
-void Neighbours(int32_t x, int32_t y) {
-    const bool below = y < g_fill.YMax && Matches(x, y + 1);
-    const bool above = y > g_fill.YMin && Matches(x, y - 1);
-    if (below) {
+// The pixels above and below column i of the run being walked on row y: the first
+// matching pixel of each run of neighbours is pushed (below before above).
+inline void Neighbours(const uint8_t* above, const uint8_t* below, int32_t i, int32_t y) {
+    if (below && Free(below[i])) {
         if (g_fill.PushBelow) {
-            PushFillSeed(x, y + 1);
+            PushFillSeed(g_fill.XMin + i, y + 1);
             g_fill.PushBelow = false;
         }
     } else {
         g_fill.PushBelow = true;
     }
-    if (above) {
+    if (above && Free(above[i])) {
         if (g_fill.PushAbove) {
-            PushFillSeed(x, y - 1);
+            PushFillSeed(g_fill.XMin + i, y - 1);
             g_fill.PushAbove = false;
         }
     } else {
         g_fill.PushAbove = true;
+    }
+}
+
+// One popped seed: the walk to the left from it (the seed itself is not tested, so
+// the clicked pixel is always taken), then to the right, each run filled.
+void WalkRun(int32_t sx, int32_t sy) {
+    const uint8_t* row = MarkRow(sy);
+    const uint8_t* above = MarkRow(sy - 1);
+    const uint8_t* below = MarkRow(sy + 1);
+    const int32_t w = g_fill.Width, start = sx - g_fill.XMin;
+    int32_t i = start;
+    do {
+        Neighbours(above, below, i, sy);
+        --i;
+    } while (i >= 0 && Free(row[i]));
+    FillSpan(sx, g_fill.XMin + i + 1, sy);
+    i = start + 1;
+    if (i < w && Free(row[i])) {
+        g_fill.PushAbove = g_fill.PushBelow = true;
+        while (i < w && Free(row[i])) {
+            Neighbours(above, below, i, sy);
+            ++i;
+        }
+        FillSpan(sx + 1, g_fill.XMin + i - 1, sy);
     }
 }
 
@@ -173,12 +197,20 @@ void FillSpan(int32_t x1, int32_t x2, int32_t y) {
         }
         return;
     }
-    for (int32_t x = x1; x <= x2; ++x) {
-        uint8_t& m = MarkAt(x, y);
-        // A pixel is written once: a second write would weigh a partial selection level in again.
-        if (m & MarkTaken) continue;
-        m |= MarkTaken;
-        PutImagePixel(g_fill.Image, g_fill.Layer, x, y, g_fill.Colour);
+    // Each stretch of pixels not yet taken goes in one row write, which weighs the
+    // selection and the channel lock per column as single writes would; a pixel is
+    // written once, since a second write would weigh a partial selection level in again.
+    Pixel* row = g_fill.Row.data();
+    for (int32_t x = x1; x <= x2;) {
+        if (MarkAt(x, y) & MarkTaken) {
+            ++x;
+            continue;
+        }
+        int32_t end = x;
+        while (end <= x2 && !(MarkAt(end, y) & MarkTaken)) MarkAt(end++, y) |= MarkTaken;
+        std::fill(row, row + (end - x), g_fill.Colour);
+        WriteImageRow(g_fill.Image, g_fill.Layer, x, y, end - 1, row);
+        x = end;
     }
 }
 
@@ -235,21 +267,7 @@ void FloodFillAt(uint16_t image, uint16_t layer, int32_t px, int32_t py) {
         // A seed whose run another run has taken meanwhile has nothing left to give.
         // (The clicked pixel is never taken when it is popped: the wand selects it again.)
         if (MarkAt(sx, sy) & MarkTaken) continue;
-        int32_t cx = sx;
-        do {
-            Neighbours(cx, sy);
-            --cx;
-        } while (cx >= g_fill.XMin && Matches(cx, sy));
-        FillSpan(sx, cx + 1, sy);
-        cx = sx + 1;
-        if (Matches(cx, sy)) {
-            g_fill.PushAbove = g_fill.PushBelow = true;
-            while (cx <= g_fill.XMax && Matches(cx, sy)) {
-                Neighbours(cx, sy);
-                ++cx;
-            }
-            FillSpan(sx + 1, cx - 1, sy);
-        }
+        WalkRun(sx, sy);
     }
     EndRun();
     EndProgress();
