@@ -1,10 +1,11 @@
 // The fill can and the magic wand: one scanline seed fill over the layer's rectangle.
 //
-// Every pixel carries a mark for the running fill: taken (written or selected by
-// this fill) and queued (pushed as a seed). A taken pixel never matches again and
-// a queued one is never pushed again, so each pixel is taken at most once, the
-// fill ends by itself whatever the selection or the tolerance does to the writes,
-// and the seed stack can never hold more entries than the layer has pixels.
+// Every pixel carries marks for the running fill: within reach of the seed colour
+// (found when its row is first read), taken (written or selected by this fill) and
+// queued (pushed as a seed). A taken pixel never matches again and a queued one is
+// never pushed again, so each pixel is taken at most once, the fill ends by itself
+// whatever the selection or the tolerance does to the writes, and the seed stack
+// never holds more entries than the layer has pixels.
 #include "paint/fill.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@
 
 namespace {
 
-constexpr uint8_t MarkTaken = 1, MarkQueued = 2;
+constexpr uint8_t MarkTaken = 1, MarkQueued = 2, MarkMatches = 4;
 
 // The state of the running fill; Active only inside FloodFillAt.
 struct FillRun {
@@ -36,6 +37,9 @@ struct FillRun {
     uint16_t Fuzziness = 0;
     bool PushAbove = true, PushBelow = true;
     std::vector<uint8_t> Marks;                          // one per pixel of the layer rectangle
+    std::vector<uint8_t> RowRead;                        // per row: its match marks are there
+    std::vector<Pixel> Row;                              // one layer row while it is read
+    std::vector<uint8_t> Levels;                         // its selection levels (the wand)
     std::vector<uint32_t> Stack;                         // seeds: layer column | layer row << 16
 };
 FillRun g_fill;
@@ -47,36 +51,85 @@ uint8_t& MarkAt(int32_t x, int32_t y) {
     return g_fill.Marks[size_t(y - g_fill.YMin) * size_t(g_fill.Width) + size_t(x - g_fill.XMin)];
 }
 
-// The distance of the pixel at (x, y) from the seed colour; 256 where it may not be taken.
-uint16_t Distance(int32_t x, int32_t y) {
-    if (!Inside(x, y) || (MarkAt(x, y) & MarkTaken)) return NeverMatches;
-    if (g_fill.Wand && GetSelectionPixel(g_fill.Image, x, y) > 0) return NeverMatches;
-    Pixel p = g_fill.Seed;   // a target that cannot be read (no mask) reads as the seed
-    GetImagePixel(g_fill.Image, g_fill.Layer, x, y, p);
-    return ColorDistance(p, g_fill.Seed);
+// Reads a row the first time the fill reaches it and marks the pixels within reach
+// of the seed colour. Only pixels the fill takes change while it runs, and a taken
+// pixel never matches again, so what the row held at first stays the answer.
+void ReadFillRow(int32_t y) {
+    const size_t r = size_t(y - g_fill.YMin);
+    if (g_fill.RowRead[r]) return;
+    g_fill.RowRead[r] = 1;
+    const int32_t w = g_fill.Width;
+    Pixel* row = g_fill.Row.data();
+    if (Img(g_fill.Image).EditTarget == 2) {
+        // The selection's levels are read as single pixels give them (white beside the mask).
+        for (int32_t i = 0; i < w; ++i) {
+            row[i] = Pixel{255, 255, 255, 0};
+            GetImagePixel(g_fill.Image, g_fill.Layer, g_fill.XMin + i, y, row[i]);
+        }
+    } else {
+        ReadImageRow(g_fill.Image, g_fill.Layer, g_fill.XMin, y, g_fill.XMax, row);
+    }
+    // The wand never takes a pixel that is selected already.
+    uint8_t* levels = g_fill.Levels.data();
+    if (g_fill.Wand) ReadSelectionRow(g_fill.Image, g_fill.XMin, y, g_fill.XMax, levels);
+    uint8_t* marks = &g_fill.Marks[r * size_t(w)];
+    for (int32_t i = 0; i < w; ++i)
+        if (ColorDistance(row[i], g_fill.Seed) <= g_fill.Fuzziness && (!g_fill.Wand || levels[i] == 0))
+            marks[i] |= MarkMatches;
 }
-bool Matches(int32_t x, int32_t y) { return Distance(x, y) <= g_fill.Fuzziness; }
 
-// The pixels above and below a pixel of the run being walked: the first matching
-// pixel of each run of neighbours is pushed (below before above).
-void Neighbours(int32_t x, int32_t y) {
-    const uint16_t below = y == g_fill.YMax ? NeverMatches : Distance(x, y + 1);
-    const uint16_t above = y == g_fill.YMin ? NeverMatches : Distance(x, y - 1);
-    if (below <= g_fill.Fuzziness) {
+// Within reach of the seed colour and not yet taken.
+inline bool Free(uint8_t mark) { return (mark & (MarkMatches | MarkTaken)) == MarkMatches; }
+
+// The marks of a row of the layer rectangle, read first; none outside the rectangle.
+uint8_t* MarkRow(int32_t y) {
+    if (y < g_fill.YMin || y > g_fill.YMax) return nullptr;
+    ReadFillRow(y);
+    return &g_fill.Marks[size_t(y - g_fill.YMin) * size_t(g_fill.Width)];
+}
+
+// The pixels above and below column i of the run being walked on row y: the first
+// matching pixel of each run of neighbours is pushed (below before above).
+inline void Neighbours(const uint8_t* above, const uint8_t* below, int32_t i, int32_t y) {
+    if (below && Free(below[i])) {
         if (g_fill.PushBelow) {
-            PushFillSeed(x, y + 1);
+            PushFillSeed(g_fill.XMin + i, y + 1);
             g_fill.PushBelow = false;
         }
     } else {
         g_fill.PushBelow = true;
     }
-    if (above <= g_fill.Fuzziness) {
+    if (above && Free(above[i])) {
         if (g_fill.PushAbove) {
-            PushFillSeed(x, y - 1);
+            PushFillSeed(g_fill.XMin + i, y - 1);
             g_fill.PushAbove = false;
         }
     } else {
         g_fill.PushAbove = true;
+    }
+}
+
+// One popped seed: the walk to the left from it (the seed itself is not tested, so
+// the clicked pixel is always taken), then to the right, each run filled.
+void WalkRun(int32_t sx, int32_t sy) {
+    const uint8_t* row = MarkRow(sy);
+    const uint8_t* above = MarkRow(sy - 1);
+    const uint8_t* below = MarkRow(sy + 1);
+    const int32_t w = g_fill.Width, start = sx - g_fill.XMin;
+    int32_t i = start;
+    do {
+        Neighbours(above, below, i, sy);
+        --i;
+    } while (i >= 0 && Free(row[i]));
+    FillSpan(sx, g_fill.XMin + i + 1, sy);
+    i = start + 1;
+    if (i < w && Free(row[i])) {
+        g_fill.PushAbove = g_fill.PushBelow = true;
+        while (i < w && Free(row[i])) {
+            Neighbours(above, below, i, sy);
+            ++i;
+        }
+        FillSpan(sx + 1, g_fill.XMin + i - 1, sy);
     }
 }
 
@@ -98,6 +151,9 @@ void EnsureSelection(uint16_t image) {
 void EndRun() {
     g_fill.Active = false;
     std::vector<uint8_t>().swap(g_fill.Marks);
+    std::vector<uint8_t>().swap(g_fill.RowRead);
+    std::vector<uint8_t>().swap(g_fill.Levels);
+    std::vector<Pixel>().swap(g_fill.Row);
     std::vector<uint32_t>().swap(g_fill.Stack);
 }
 
@@ -141,12 +197,20 @@ void FillSpan(int32_t x1, int32_t x2, int32_t y) {
         }
         return;
     }
-    for (int32_t x = x1; x <= x2; ++x) {
-        uint8_t& m = MarkAt(x, y);
-        // A pixel is written once: a second write would weigh a partial selection level in again.
-        if (m & MarkTaken) continue;
-        m |= MarkTaken;
-        PutImagePixel(g_fill.Image, g_fill.Layer, x, y, g_fill.Colour);
+    // Each stretch of pixels not yet taken goes in one row write, which weighs the
+    // selection and the channel lock per column as single writes would; a pixel is
+    // written once, since a second write would weigh a partial selection level in again.
+    Pixel* row = g_fill.Row.data();
+    for (int32_t x = x1; x <= x2;) {
+        if (MarkAt(x, y) & MarkTaken) {
+            ++x;
+            continue;
+        }
+        int32_t end = x;
+        while (end <= x2 && !(MarkAt(end, y) & MarkTaken)) MarkAt(end++, y) |= MarkTaken;
+        std::fill(row, row + (end - x), g_fill.Colour);
+        WriteImageRow(g_fill.Image, g_fill.Layer, x, y, end - 1, row);
+        x = end;
     }
 }
 
@@ -165,6 +229,10 @@ void FloodFillAt(uint16_t image, uint16_t layer, int32_t px, int32_t py) {
         int64_t(y) > int64_t(ymin) + lh - 1)
         return;
 
+    // A mask or selection that is not there has nothing to read or to write.
+    if ((s.EditTarget == 1 && !(l.HasMask == 1 && l.MaskBlock != 0)) ||
+        (s.EditTarget == 2 && !(s.HasSelection && s.SelectionBlock != 0)))
+        return;
     const bool wand = FillKind == 2;
     Pixel seed{255, 255, 255, 0};
     GetImagePixel(image, layer, x, y, seed);
@@ -184,6 +252,9 @@ void FloodFillAt(uint16_t image, uint16_t layer, int32_t px, int32_t py) {
     g_fill.Seed = seed, g_fill.Colour = colour;
     g_fill.Fuzziness = uint16_t(std::clamp<int32_t>(FillFuzziness, 0, 64));
     g_fill.Marks.assign(size_t(lw) * size_t(lh), 0);
+    g_fill.RowRead.assign(size_t(lh), 0);
+    g_fill.Row.assign(size_t(lw), Pixel{});
+    g_fill.Levels.assign(size_t(lw), 0);
     g_fill.Stack.clear();
 
     BeginProgress("Filling");
@@ -196,21 +267,7 @@ void FloodFillAt(uint16_t image, uint16_t layer, int32_t px, int32_t py) {
         // A seed whose run another run has taken meanwhile has nothing left to give.
         // (The clicked pixel is never taken when it is popped: the wand selects it again.)
         if (MarkAt(sx, sy) & MarkTaken) continue;
-        int32_t cx = sx;
-        do {
-            Neighbours(cx, sy);
-            --cx;
-        } while (cx >= g_fill.XMin && Matches(cx, sy));
-        FillSpan(sx, cx + 1, sy);
-        cx = sx + 1;
-        if (Matches(cx, sy)) {
-            g_fill.PushAbove = g_fill.PushBelow = true;
-            while (cx <= g_fill.XMax && Matches(cx, sy)) {
-                Neighbours(cx, sy);
-                ++cx;
-            }
-            FillSpan(sx + 1, cx - 1, sy);
-        }
+        WalkRun(sx, sy);
     }
     EndRun();
     EndProgress();

@@ -16,5 +16,5 @@ bool PopFillSeed(int32_t& x, int32_t& y);     // the newest seed; false when the
 void FillSpan(int32_t x1, int32_t x2, int32_t y); // paints (fill can) or selects (wand) one run, either order
 
 // (|dR| + |dG| + |dB|) div 3 with FillIgnoreAlpha, else (|dR| + |dG| + |dB| + |dT|) div 4.
+// A pixel matches the seed colour at a distance of at most FillFuzziness.
 uint16_t ColorDistance(const Pixel& a, const Pixel& b);
-constexpr uint16_t NeverMatches = 256;        // the distance of pixels outside or already taken

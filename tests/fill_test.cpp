@@ -294,6 +294,33 @@ TEST_F(FillTest, ClicksThatDoNothing) {
     }
 }
 
+TEST_F(FillTest, OnTheMaskTheFillCanWritesTheColoursGrey) {
+    const uint16_t n = CreateImage(8, 4, 72, "mask", 2);
+    const auto pixels = LayerBytes(n, 1);
+    Img(n).EditTarget = 1;
+    FillKind = 1;
+    ForegroundColor = PaintColor{30, 60, 120};   // grey (30 + 60 + 120) div 3 = 70
+    // Without a mask there is nothing to read or write: no undo step either.
+    Click(n, 1, 1, 1);
+    EXPECT_EQ(UndoCount(n), 0);
+    LayerRecord& l = Img(n).Layer(1);
+    BlockHandle mask = 0;
+    AllocBlock(mask, 32);
+    std::memset(BlockTable[mask].memory, 200, 32);
+    for (int y = 0; y < 4; ++y) static_cast<uint8_t*>(BlockTable[mask].memory)[y * 8 + 5] = 0;   // a wall
+    l.MaskBlock = mask;
+    l.HasMask = 1;
+    const auto before = Bytes(mask);
+    Click(n, 1, 1, 1);
+    std::vector<uint8_t> want(32, 70);
+    for (int y = 0; y < 4; ++y) want[size_t(y * 8 + 5)] = 0, want[size_t(y * 8 + 6)] = 200, want[size_t(y * 8 + 7)] = 200;
+    EXPECT_EQ(Bytes(mask), want);
+    EXPECT_EQ(LayerBytes(n, 1), pixels);
+    UndoStep(n);
+    EXPECT_EQ(Bytes(mask), before);
+    Img(n).EditTarget = 0;
+}
+
 TEST_F(FillTest, AWaitingKeyStopsALargeFillAndStaysForTheMainLoop) {
     const int side = 512;
     const uint16_t n = CreateImage(side, side, 72, "large", 3);
