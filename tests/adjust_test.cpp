@@ -352,6 +352,35 @@ TEST_F(Adjust, LevelsPreviewShowsBeforeAndAfter) {
     CloseLevels();
 }
 
+TEST_F(Adjust, VariationCellsShowTheCurrentColourAndItsNeighbours) {
+    // A 2 x 2 image of (100, 150, 200): each thumbnail is 2 x 2 at (29, 29) in its cell.
+    const uint16_t image = CreateImage(2, 2, 72, "V", 2);
+    uint8_t* p = static_cast<uint8_t*>(BlockTable[V(Img(image).Layer(1).PixelBlock)].memory);
+    for (int i = 0; i < 4; ++i) p[i * 4] = 100, p[i * 4 + 1] = 150, p[i * 4 + 2] = 200;
+    ShowVariations(image);
+    ASSERT_NE(VariationsWindow, 0);
+    VariationClick(10, 140);   // "Red" at 48: the current colour is (148, 150, 200)
+    VariationAmount = 60;
+    DrawWindow(VariationsWindow);
+    int32_t ox, oy, r, b;
+    GetClientArea(VariationsWindow, ox, oy, r, b);
+    const int32_t x0 = V(WindowTable[VariationsWindow].X1) + ox + 10, y0 = V(WindowTable[VariationsWindow].Y1) + oy + 10;
+    struct Case {
+        int cell;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {1, 148, 150, 255}, {2, 208, 210, 255}, {3, 88, 150, 200},  {4, 148, 90, 200},  {5, 148, 150, 200},
+        {6, 148, 210, 200}, {7, 208, 150, 200}, {8, 88, 90, 140},   {9, 148, 150, 140},
+    };
+    for (const Case& c : cases) {
+        const int32_t x = x0 + 65 * ((c.cell - 1) % 3) + 29, y = y0 + 65 * ((c.cell - 1) / 3) + 29;
+        EXPECT_EQ(ScreenGetPixel(x + 1, y + 1), ActiveMakeColor(c.r, c.g, c.b)) << "cell " << c.cell;
+    }
+    EXPECT_EQ(ScreenGetPixel(x0 + 195 + 29, y0 + 130 + 30), ActiveMakeColor(100, 150, 200)) << "the original";
+    CloseVariations();
+}
+
 TEST_F(Adjust, HueAndSaturationPreviewTurnsTheHueAndAppliesNothing) {
     const uint16_t image = CreateImage(80, 80, 72, "H", 2);
     uint8_t* p = static_cast<uint8_t*>(BlockTable[V(Img(image).Layer(1).PixelBlock)].memory);
@@ -392,8 +421,33 @@ TEST_F(Adjust, HistogramOfOneColourIsOneColumnOf96) {
     const int columns[4] = {30, 10, 20, 60};   // grey is (10 + 20 + 60) div 3
     for (int k = 0; k < 4; ++k)
         for (int i = 0; i < 256; ++i) EXPECT_EQ(Histograms[k][i], i == columns[k] ? 96 : 0) << k << " " << i;
+    // The grey column stands 96 + 1 pixels high over the bar 16 rows above the area's bottom.
+    int32_t ox, oy, r, b;
+    GetClientArea(HistogramWindow, ox, oy, r, b);
+    const int32_t x1 = V(WindowTable[HistogramWindow].X1) + ox + 4, y2 = V(WindowTable[HistogramWindow].Y1) + oy + 150;
+    EXPECT_EQ(ScreenGetPixel(x1 + 30, y2 - 16), 0u);
+    EXPECT_EQ(ScreenGetPixel(x1 + 30, y2 - 16 - 96), 0u);
+    EXPECT_NE(ScreenGetPixel(x1 + 30, y2 - 16 - 97), 0u);
+    EXPECT_NE(ScreenGetPixel(x1 + 31, y2 - 17), 0u);
     CloseHistogram();
     EXPECT_EQ(HistogramWindow, 0);
+}
+
+TEST_F(Adjust, HistogramColumnsStayInTheirArea) {
+    // 150 pixels of one colour: the divisor 150 div 96 is 1, so the column counts 150,
+    // more than the 104 rows above the bar; it stops at the area's top.
+    const uint16_t image = CreateImage(150, 1, 72, "Tall", 2);
+    ShowHistogram(image);
+    ASSERT_NE(HistogramWindow, 0);
+    EXPECT_EQ(Histograms[0][255], 150);
+    AdjustChannel = 2;
+    DrawWindow(HistogramWindow);
+    int32_t ox, oy, r, b;
+    GetClientArea(HistogramWindow, ox, oy, r, b);
+    const int32_t x = V(WindowTable[HistogramWindow].X1) + ox + 4 + 255, y1 = V(WindowTable[HistogramWindow].Y1) + oy + 30;
+    EXPECT_EQ(ScreenGetPixel(x, y1), 0u);
+    EXPECT_NE(ScreenGetPixel(x, y1 - 1), 0u);
+    CloseHistogram();
 }
 
 TEST_F(Adjust, HistogramCountsOfAKnownLayer) {
