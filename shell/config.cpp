@@ -8,6 +8,7 @@
 #include "gui/window.h"
 #include "image/animation.h"
 #include "image/quickzoom.h"
+#include "paint/brushwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
 #include "shell/startup.h"
@@ -240,6 +241,7 @@ void SaveConfiguration() {
     // tool windows report their open state and rectangle here once they exist;
     // until then each keeps the place it was read with.
     ToolWindowPosition.visible = 1;
+    NoteWindowPosition(BrushWindow, BrushWindowPosition);
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
     NoteWindowPosition(PickerWindow, PickerWindowPosition);
