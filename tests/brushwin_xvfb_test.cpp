@@ -1,6 +1,7 @@
 // The built editor in a real X server: Settings, then "Show brushes" opens the
 // Brushes window at its default place with the shipped brushes; its Patterns
-// page follows a click on its tab, and the exit saves the window as visible.
+// page follows a click on its tab, its Edit button opens the Custom brush
+// dialog, and the exit saves the window as visible.
 // The screenshots are kept as artifacts.
 #include <gtest/gtest.h>
 
@@ -117,6 +118,18 @@ TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
     std::this_thread::sleep_for(700ms);
     shot("brushes-patterns.png", patterns);
     EXPECT_GT(Changed(brushes, patterns, right - 200, 40, right, 111), 500) << "the Patterns page";
+
+    // Back on the Brushes tab, its Edit button opens the Custom brush dialog.
+    const int cx = right - 200 + 3, cy = 21 + 19;   // the client area's corner
+    click(cx + 20, cy + 9);
+    click(cx + 18, cy + 57);
+    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 10 300"));
+    std::this_thread::sleep_for(700ms);
+    xkit::Png dialog;
+    shot("brushes-custom-dialog.png", dialog);
+    EXPECT_GT(Changed(patterns, dialog, dialog.w / 2 - 100, dialog.h / 2 - 60, dialog.w / 2 + 100, dialog.h / 2 + 60),
+              8000)
+        << "the Custom brush dialog";
 
     xkit::PressAltX(display, window);
     EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
