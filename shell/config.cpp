@@ -9,6 +9,7 @@
 #include "image/animation.h"
 #include "image/quickzoom.h"
 #include "image/selection.h"
+#include "paint/brushwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
@@ -242,6 +243,7 @@ void SaveConfiguration() {
     // tool windows report their open state and rectangle here once they exist;
     // until then each keeps the place it was read with.
     ToolWindowPosition.visible = 1;
+    NoteWindowPosition(BrushWindow, BrushWindowPosition);
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
     NoteWindowPosition(LayerWindow, LayerWindowPosition);

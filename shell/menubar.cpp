@@ -39,7 +39,9 @@
 #include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
+#include "paint/brushwin.h"
 #include "paint/colourwin.h"
+#include "paint/custombrush.h"
 #include "paint/filldlg.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
@@ -460,7 +462,7 @@ void BuildSettings(MenuBuild& b) {
         ListWriter t = NewSub(b, tools);
         t.Item("Color Picker;Better color mixing with RGB or CMYK components.");
         t.Item("Gradient editor;Edit and manage gradients.");
-        t.Item("Edit custom brush;Create custom brush.", Later);
+        t.Item("Edit custom brush;Create custom brush.");
         t.Separator();
         t.Item("Make screenshot|F12;Make screenshot image of current desktop.");
     }
@@ -492,7 +494,7 @@ void BuildSettings(MenuBuild& b) {
     w.Sub("Setup plugins", plugins, 100);
     w.Sub("Select skin", skins, 300);
     w.Separator();
-    w.Item("Show brushes", Later);
+    w.Item("Show brushes");
     w.Item("Show color picker");
     w.Item("Show gradients");
     w.Item("Show layers");
@@ -793,11 +795,13 @@ void SettingsAction(int r) {
         SetupPage = int16_t(r - 2);
         ShowSetupDialog();
         return;
+    case 13: OpenBrushWindow(); return;
     case 14: OpenColorWindow(); return;
     case 15: OpenGradientWindow(); return;
     case 16: OpenLayerWindow(); return;
     case 201: OpenPickerWindow(); return;
     case 202: OpenGradientEditor(); return;
+    case 203: OpenCustomBrushDialog(); return;
     case 205: MakeScreenShot(); return;
     case 19: ShowQuickZoom(); return;
     case 20: ShowAnimationWindow(); return;

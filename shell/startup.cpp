@@ -39,6 +39,7 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
+#include "paint/brushwin.h"
 #include "paint/layerwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
@@ -514,6 +515,7 @@ void MainProgram() {
         return ClipboardBuffer.HasData ? int64_t(ClipboardBuffer.Width) * ClipboardBuffer.Height * 5 : int64_t(0);
     };
     ImageWindowMouse = ImageMousePress;
+    InitBrushWindow();   // with the custom brush's generator, before the brushes load
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
     };
@@ -551,6 +553,7 @@ void MainProgram() {
     //     colour, Gradients, Layer, Animation, Tool options (with theirs),
     //     colour picker; the Tools window always, Quick Zoom, then the tip of
     //     the day: with their windows.
+    if (BrushWindowPosition.visible) OpenBrushWindow();
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (LayerWindowPosition.visible) OpenLayerWindow();
