@@ -13,8 +13,11 @@
 #include "effects/adjust.h"
 #include "effects/effectdlg.h"
 #include "effects/effectrun.h"
+#include "effects/explorer.h"
+#include "effects/liveeffects.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "effects/texture.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/input.h"
@@ -263,8 +266,8 @@ void BuildImage(MenuBuild& b) {
         m.Item("Mask;Edit mask content.", On(img && Active().EditTarget != 1 && MaskPresent()));
         m.Item("Selection;Edit selection content.", MenuDisabled);
         m.Separator();
-        // The texture preview is not in the program yet: it is never shown.
-        m.Item(std::string("Texture mode|") + "\x07" + "Off" + "\x06" + ";Turn ON or OFF texture mode.", Later);
+        m.Item(std::string("Texture mode|") + "\x07" + (TexturePreviewShown() ? "On" : "Off") + "\x06" +
+               ";Turn ON or OFF texture mode.");
     }
     {
         ListWriter t = NewSub(b, transform);
@@ -314,9 +317,9 @@ void BuildLayer(MenuBuild& b) {
     uint8_t *live, *text, *addMask, *maskOps, *transform, *arrange;
     {
         ListWriter e = NewSub(b, live);
-        e.Item("Layer shadow", MenuDisabled);
-        e.Item("Bevel and emboss", Later);
-        e.Item("Layer grid", Later);
+        e.Item("Layer shadow", On(img));
+        e.Item("Bevel and emboss", On(img));
+        e.Item("Layer grid", On(img));
         e.Separator();
         e.Item("Clear all effects", On(shadow || bevel || grid));
         e.Item("Copy effects to all layers", On(img));
@@ -416,7 +419,7 @@ void BuildEffects(MenuBuild& b) {
     }
     ListWriter w(b.top, MenuListSize);
     w.Item("Repeat effect|F6;Repeat last used effect on this image.", On(HasImage() && LastEffect != 0));
-    w.Item("Effect explorer;Preview effects in categories.", Later);
+    w.Item("Effect explorer;Preview effects in categories.", On(HasImage()));
     w.Separator();
     for (int c = 1; c <= k; ++c) w.Sub(cats[c].name.View(), lists[c], uint16_t(c * 100));
     w.Separator();
@@ -677,6 +680,10 @@ void ImageAction(int r) {
     case 10: if (HasImage()) ShowImageInfo(uint16_t(ActiveImage)); return;
     case 11: ShowBackgroundDialog(); return;
     case 12: if (HasImage()) GridDialog(); return;
+    case 205:
+        if (TexturePreviewShown()) CloseTexturePreview();
+        else ShowTexturePreview();
+        return;
     case 201:
     case 202:
         if (!HasImage()) return;
@@ -725,6 +732,10 @@ void LayerAction(int r) {
     case 603: if (many) MoveLayerBackward(); return;
     case 604: if (many) MoveLayerToBegin(); return;
     case 10: if (l->HasMask) RemoveLayerMask(image); return;
+    case 101: case 102: case 103:
+        LiveEffectsPage = int16_t(r - 100);
+        ShowLiveEffects(image);
+        return;
     case 105: ClearEffects(*l, true, true, true); break;
     case 106: {
         ImageSlot& s = Active();
@@ -751,6 +762,10 @@ void LayerAction(int r) {
 void EffectsAction(int r, const MenuBuild& b) {
     if (r == 1) {
         if (HasImage()) RepeatLastEffect(uint16_t(ActiveImage));
+        return;
+    }
+    if (r == 2) {
+        if (HasImage()) ShowEffectExplorer(uint16_t(ActiveImage));
         return;
     }
     if (r >= 100) {

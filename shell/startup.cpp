@@ -27,8 +27,10 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/effectrun.h"
+#include "effects/liveeffects.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "effects/texture.h"
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/clipboard.h"
@@ -564,6 +566,8 @@ void MainProgram() {
     // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;
     InitEffectHost();
+    InitLiveEffects();
+    TextureImageHook = [] { return uint16_t(ActiveImage); };
     IdleHook = StepEffects;
     // 15. The arrow.
     SetPointerShape(1);
