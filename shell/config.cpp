@@ -10,6 +10,8 @@
 #include "image/quickzoom.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
+#include "paint/tools.h"
+#include "paint/toolwin.h"
 #include "shell/startup.h"
 
 int32_t MaxMemoryUse = 0;
@@ -240,6 +242,11 @@ void SaveConfiguration() {
     // tool windows report their open state and rectangle here once they exist;
     // until then each keeps the place it was read with.
     ToolWindowPosition.visible = 1;
+    if (ToolPaletteWindow >= 1 && ToolPaletteWindow <= MaxWindows && WindowTable[ToolPaletteWindow].InUse) {
+        ToolWindowPosition.x = int16_t(WindowTable[ToolPaletteWindow].X1);
+        ToolWindowPosition.y = int16_t(WindowTable[ToolPaletteWindow].Y1);
+    }
+    NoteWindowPosition(ToolOptionsWindow, ToolSetupWindowPosition);
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
     NoteWindowPosition(PickerWindow, PickerWindowPosition);

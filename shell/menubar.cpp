@@ -41,6 +41,7 @@
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
+#include "paint/toolwin.h"
 #include "shell/about.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -495,7 +496,7 @@ void BuildSettings(MenuBuild& b) {
     w.Item("Show gradients");
     w.Item("Show layers");
     w.Separator();
-    w.Item("Show tool options", Later);
+    w.Item("Show tool options");
     w.Item("Show quick zoom");
     w.Item("Animation controls");
 }
@@ -790,6 +791,7 @@ void SettingsAction(int r) {
     case 201: OpenPickerWindow(); return;
     case 202: OpenGradientEditor(); return;
     case 205: MakeScreenShot(); return;
+    case 18: ShowToolOptions(); return;
     case 19: ShowQuickZoom(); return;
     case 20: ShowAnimationWindow(); return;
     default:

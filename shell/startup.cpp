@@ -45,6 +45,8 @@
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "paint/mouse.h"
+#include "paint/toolpal.h"
+#include "paint/toolwin.h"
 #include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -548,14 +550,15 @@ void MainProgram() {
     // 12.
     ApplySkin();
     // 13. Tool windows by their saved visibility: Brushes (with its window),
-    //     colour, Gradients, Layer, Animation, Tool options (with theirs),
-    //     colour picker; the Tools window always, Quick Zoom, then the tip of
-    //     the day: with their windows.
+    //     colour, Gradients, Layer, Animation, Tool options, colour picker;
+    //     the Tools window always; Quick Zoom, then the tip of the day.
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (LayerWindowPosition.visible) OpenLayerWindow();
     if (AnimationWindowPosition.visible) ShowAnimationWindow();
+    if (ToolSetupWindowPosition.visible) ShowToolOptions();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    OpenToolPalette();
     if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The idle hook steps running effects, then the compositor renders.
