@@ -13,6 +13,8 @@
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
+#include "paint/tools.h"
+#include "paint/toolwin.h"
 #include "shell/startup.h"
 
 int32_t MaxMemoryUse = 0;
@@ -244,6 +246,11 @@ void SaveConfiguration() {
     // until then each keeps the place it was read with.
     ToolWindowPosition.visible = 1;
     NoteWindowPosition(BrushWindow, BrushWindowPosition);
+    if (ToolPaletteWindow >= 1 && ToolPaletteWindow <= MaxWindows && WindowTable[ToolPaletteWindow].InUse) {
+        ToolWindowPosition.x = int16_t(WindowTable[ToolPaletteWindow].X1);
+        ToolWindowPosition.y = int16_t(WindowTable[ToolPaletteWindow].Y1);
+    }
+    NoteWindowPosition(ToolOptionsWindow, ToolSetupWindowPosition);
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
     NoteWindowPosition(LayerWindow, LayerWindowPosition);

@@ -48,6 +48,7 @@
 #include "paint/filldlg.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
+#include "paint/toolwin.h"
 #include "shell/about.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -502,7 +503,7 @@ void BuildSettings(MenuBuild& b) {
     w.Item("Show gradients");
     w.Item("Show layers");
     w.Separator();
-    w.Item("Show tool options", Later);
+    w.Item("Show tool options");
     w.Item("Show quick zoom");
     w.Item("Animation controls");
 }
@@ -818,6 +819,7 @@ void SettingsAction(int r) {
     case 202: OpenGradientEditor(); return;
     case 203: OpenCustomBrushDialog(); return;
     case 205: MakeScreenShot(); return;
+    case 18: ShowToolOptions(); return;
     case 19: ShowQuickZoom(); return;
     case 20: ShowAnimationWindow(); return;
     default:

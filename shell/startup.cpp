@@ -48,6 +48,8 @@
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "paint/mouse.h"
+#include "paint/toolpal.h"
+#include "paint/toolwin.h"
 #include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -551,16 +553,17 @@ void MainProgram() {
     InitRecentFiles();
     // 12.
     ApplySkin();
-    // 13. Tool windows by their saved visibility: Brushes (with its window),
-    //     colour, Gradients, Layer, Animation, Tool options (with theirs),
-    //     colour picker; the Tools window always, Quick Zoom, then the tip of
-    //     the day: with their windows.
+    // 13. Tool windows by their saved visibility: Brushes, colour, Gradients,
+    //     Layer, Animation, Tool options, colour picker; the Tools window
+    //     always; Quick Zoom, then the tip of the day.
     if (BrushWindowPosition.visible) OpenBrushWindow();
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (LayerWindowPosition.visible) OpenLayerWindow();
     if (AnimationWindowPosition.visible) ShowAnimationWindow();
+    if (ToolSetupWindowPosition.visible) ShowToolOptions();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    OpenToolPalette();
     if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The idle hook steps running effects, then the compositor renders.

@@ -41,11 +41,11 @@ TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
     ASSERT_GT(png.w, 320);
     ASSERT_GT(png.h, 200);
     // The desktop carries the skin's texture: many colours, none of them the
-    // black of an empty screen. The middle, where the tip of the day opens, is
-    // left out.
+    // black of an empty screen. The middle, where the tip of the day opens, and
+    // the Tools window at the left edge are left out.
     std::set<uint32_t> desktop;
     for (int y = 40; y < png.h - 40; y += 7)
-        for (int x2 = 10; x2 < png.w - 10; x2 += 7) {
+        for (int x2 = 70; x2 < png.w - 10; x2 += 7) {
             const bool middle = x2 > png.w / 4 && x2 < png.w * 3 / 4 && y > png.h / 4 && y < png.h * 3 / 4;
             if (!middle) desktop.insert(png.At(x2, y));
         }
