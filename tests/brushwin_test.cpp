@@ -468,6 +468,13 @@ TEST_F(CustomBrush, ActualSizeViewsStayOnScreenAndPutTheScreenBack) {
     EXPECT_EQ(Rgb(x + 10, y + 8), (std::array<int, 3>{30, 40, 18}));
     RestoreActualSize(under, x, y);
     EXPECT_EQ(Snapshot(), before);
+    // Centred on a pointer at the top-right corner it would leave the screen: it moves in.
+    ASSERT_TRUE(DrawPatternActualSize(1, 635, 2, under, x, y));
+    EXPECT_EQ(x, ScreenMaxX - 29);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(Rgb(ScreenMaxX - 19, 8), (std::array<int, 3>{30, 40, 18}));
+    RestoreActualSize(under, x, y);
+    EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(DrawPatternActualSize(2, 320, 240, under, x, y));
     EXPECT_EQ(under, nullptr);
 }
