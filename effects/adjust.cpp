@@ -18,15 +18,10 @@
 #include "image/compose.h"
 #include "image/slots.h"
 #include "image/undo.h"
+#include "paint/toolwin.h"
 
 uint16_t AdjustImage = 0;
 int16_t AdjustChannel = 1;
-// "Grayscale", "Red", "Green", "Blue" as a menu item list: flags, length, text, then the end mark.
-uint8_t ChannelList[] = {0, 0, 9, 'G', 'r', 'a', 'y', 's', 'c', 'a', 'l', 'e',
-                         0, 0, 3, 'R', 'e', 'd',
-                         0, 0, 5, 'G', 'r', 'e', 'e', 'n',
-                         0, 0, 4, 'B', 'l', 'u', 'e',
-                         0xFF, 0xFF};
 int32_t Histograms[4][256];
 int16_t LevelsInput[2] = {0, 255};
 int16_t LevelsOutput[2] = {0, 255};

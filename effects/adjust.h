@@ -11,7 +11,6 @@
 // ---- state ----
 extern uint16_t AdjustImage;                  // the image the open adjustment dialog works on
 extern int16_t AdjustChannel;                 // 1 "Grayscale", 2 "Red", 3 "Green", 4 "Blue"
-extern uint8_t ChannelList[];                 // the channel choice of the histogram and levels
 extern int32_t Histograms[4][256];            // grey, red, green, blue counts, scaled for display
 extern int16_t LevelsInput[2];                // input black and white, 0..255
 extern int16_t LevelsOutput[2];               // output black and white, 0..255

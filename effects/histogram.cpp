@@ -11,6 +11,7 @@
 #include "gui/widget.h"
 #include "gui/window.h"
 #include "image/slots.h"
+#include "paint/toolwin.h"
 
 void CountHistograms(uint16_t image) {
     std::memset(Histograms, 0, sizeof Histograms);

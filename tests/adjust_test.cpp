@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "effects/adjust.h"
+#include "paint/toolwin.h"
 #include "gui/menu.h"
 #include "gui/window.h"
 #include "image/compose.h"
@@ -77,6 +78,7 @@ protected:
         UndoSteps = 32;
         InitUndo();
         InitCompositor();
+        InitToolOptionLists();
         RedrawWhenRendered = 0;
         ActiveImage = 0;
     }
