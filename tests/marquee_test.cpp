@@ -90,6 +90,8 @@ TEST_F(MarqueeShapes, EachShapeInEachMode) {
         // Subtracting by coverage: L - n L / 255.
         {"ellipse subtracts", 2, 2, 1, 3, 2, MarqueeSubtract,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 127, 0, 0, 0, 191, 127, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A radius far past the image covers all of it.
+        {"huge ellipse inverts", 2, 0, 0, 5000, -6000, MarqueeInvert, Grid({"######", "#...##", "#...##", "######"})},
     };
     for (const Case& c : cases) {
         Base();
