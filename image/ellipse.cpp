@@ -70,11 +70,14 @@ inline uint8_t Pull(uint8_t v, uint8_t t, uint8_t c) { return uint8_t(v + Produc
 
 }  // namespace
 
-void EllipseCoverage(int32_t rx, int32_t ry, uint8_t* levels) {
+void EllipseCoverage(int32_t rx, int32_t ry, int32_t i1, int32_t j1, int32_t i2, int32_t j2, uint8_t* levels) {
     rx = std::abs(rx), ry = std::abs(ry);
+    if (i1 < 0 || j1 < 0 || i2 > 2 * int64_t(rx) || j2 > 2 * int64_t(ry) || i1 > i2 || j1 > j2) return;
     if (!BuildSuperRows(rx, ry)) return;
-    for (int32_t j = 0; j <= 2 * ry; ++j)
-        for (int32_t i = 0; i <= 2 * rx; ++i) levels[int64_t(j) * (2 * rx + 1) + i] = Coverage(i, j);
+    const int64_t width = int64_t(i2) - i1 + 1;
+    for (int32_t j = j1; j <= j2; ++j)
+        for (int32_t i = i1; i <= i2; ++i) levels[(int64_t(j) - j1) * width + (i - i1)] = Coverage(i, j);
+    g_rows.From.clear(), g_rows.To.clear();
 }
 
 void FillEllipseAA(uint16_t image, int32_t cx, int32_t cy, int32_t ex, int32_t ey, int32_t mode, int16_t opacity) {

@@ -9,6 +9,7 @@
 // coverage into the selection (AddSelectionPixel). Either radius 0 paints nothing.
 void FillEllipseAA(uint16_t image, int32_t cx, int32_t cy, int32_t ex, int32_t ey, int32_t mode,
                    int16_t opacity = 100);
-// The coverage levels of that ellipse over its box (2 rx + 1) x (2 ry + 1), row by row:
-// what FillEllipseAA lays down at full opacity. Empty when either radius is 0.
-void EllipseCoverage(int32_t rx, int32_t ry, uint8_t* levels);
+// The coverage levels of that ellipse (what FillEllipseAA lays down at full opacity) over
+// the part i1..i2, j1..j2 of its box (columns 0..2 rx, rows 0..2 ry), row by row into
+// levels; left untouched when either radius is 0.
+void EllipseCoverage(int32_t rx, int32_t ry, int32_t i1, int32_t j1, int32_t i2, int32_t j2, uint8_t* levels);

@@ -68,7 +68,6 @@ void ApplyEllipse(uint16_t image, int32_t cx, int32_t cy, int32_t rx, int32_t ry
     if (rx == 0 || ry == 0) return;
     const ImageSlot& s = Img(image);
     const int32_t w = s.Width, h = s.Height;
-    const int64_t bw = 2 * int64_t(rx) + 1, bh = 2 * int64_t(ry) + 1;
     // Only the part of the box over the image is visited.
     const int32_t x1 = int32_t(std::max<int64_t>(0, int64_t(cx) - rx));
     const int32_t x2 = int32_t(std::min<int64_t>(w - 1, int64_t(cx) + rx));
@@ -79,13 +78,15 @@ void ApplyEllipse(uint16_t image, int32_t cx, int32_t cy, int32_t rx, int32_t ry
         FillEllipseAA(image, cx, cy, cx + rx, cy + ry, 1);
         return;
     }
-    if (bw > 2 * MaxImageSide + 1 || bh > 2 * MaxImageSide + 1) return;   // larger than any image
-    std::vector<uint8_t> cover(size_t(bw * bh));
-    EllipseCoverage(rx, ry, cover.data());
+    // Coverage of the visited part of the box only: a radius may reach far past the image.
+    const int32_t i1 = int32_t(int64_t(x1) - cx + rx), j1 = int32_t(int64_t(y1) - cy + ry);
+    const int32_t cw = x2 - x1 + 1;
+    std::vector<uint8_t> cover(size_t(cw) * size_t(y2 - y1 + 1));
+    EllipseCoverage(rx, ry, i1, j1, i1 + x2 - x1, j1 + y2 - y1, cover.data());
     uint8_t* levels = static_cast<uint8_t*>(BlockTable[s.SelectionBlock].memory);
     for (int32_t y = y1; y <= y2; ++y)
         for (int32_t x = x1; x <= x2; ++x) {
-            int32_t n = cover[size_t((int64_t(y) - cy + ry) * bw + (int64_t(x) - cx + rx))];
+            int32_t n = cover[size_t(y - y1) * size_t(cw) + size_t(x - x1)];
             if (!SelectionAntialiasing) n = n >= 128 ? 255 : 0;
             if (n == 0) continue;
             uint8_t& level = levels[int64_t(y) * w + x];
@@ -158,8 +159,8 @@ void ApplySelectionShape(uint16_t image, int16_t shape, int32_t px, int32_t py, 
     switch (shape) {
     case 1: ModifySelectionRect(image, px, py, qx, qy, 255, rectMode); break;
     case 2:
-        ApplyEllipse(image, px, py, int32_t(std::min<int64_t>(std::llabs(int64_t(qx) - px), MaxImageSide * 2)),
-                     int32_t(std::min<int64_t>(std::llabs(int64_t(qy) - py), MaxImageSide * 2)),
+        ApplyEllipse(image, px, py, int32_t(std::min<int64_t>(std::llabs(int64_t(qx) - px), MaxEllipseRadius / 2)),
+                     int32_t(std::min<int64_t>(std::llabs(int64_t(qy) - py), MaxEllipseRadius / 2)),
                      mode == MarqueeReplace ? MarqueeAdd : mode);
         break;
     case 4:

@@ -36,8 +36,11 @@ const std::vector<int> kRadiusOne = {191, 255, 64, 255, 255, 128, 64, 128, 0};
 
 TEST_F(EllipseAA, CoverageOfTheSmallestEllipse) {
     std::vector<uint8_t> levels(9, 1);
-    EllipseCoverage(1, 1, levels.data());
+    EllipseCoverage(1, 1, 0, 0, 2, 2, levels.data());
     EXPECT_EQ(std::vector<int>(levels.begin(), levels.end()), kRadiusOne);
+    // A part of the box: its lower right 2 x 2.
+    EllipseCoverage(1, 1, 1, 1, 2, 2, levels.data());
+    EXPECT_EQ(std::vector<int>(levels.begin(), levels.begin() + 4), (std::vector<int>{255, 128, 128, 0}));
     // Either radius 0: nothing at all.
     for (int mode : {1, 4}) {
         ClearSelection();

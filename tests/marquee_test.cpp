@@ -90,6 +90,8 @@ TEST_F(MarqueeShapes, EachShapeInEachMode) {
         // Subtracting by coverage: L - n L / 255.
         {"ellipse subtracts", 2, 2, 1, 3, 2, MarqueeSubtract,
          {0, 0, 0, 0, 0, 0, 0, 0, 0, 127, 0, 0, 0, 191, 127, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // A radius far past the image covers all of it.
+        {"huge ellipse inverts", 2, 0, 0, 5000, -6000, MarqueeInvert, Grid({"######", "#...##", "#...##", "######"})},
     };
     for (const Case& c : cases) {
         Base();
@@ -189,14 +191,14 @@ protected:
         ImageTest::TearDown();
     }
     // Presses at view point (x, y) and plays the lines while the marquee tool runs.
-    void Drag(int16_t shape, int x, int y, const std::vector<std::string>& lines) {
+    void Drag(int16_t shape, int x, int y, const std::vector<std::string>& lines, int waitMs = 40) {
         while (vgmem::Pending()) VgPoll();
         vgmem::Modifiers(0);
         vgmem::Move(ox + x - Img(image).ScrollX, oy + y - Img(image).ScrollY);
         vgmem::Press(vgmem::ButtonLeft);
         ASSERT_TRUE(MouseButtonDown(LeftButton));
         for (const std::string& l : lines) {
-            vgmem::RunScriptLine("wait 40");
+            vgmem::RunScriptLine("wait " + std::to_string(waitMs));
             if (l.rfind("mods ", 0) == 0)
                 vgmem::Modifiers(std::stoi(l.substr(5)));
             else
@@ -304,15 +306,18 @@ TEST_F(MarqueeDrag, ALargeEllipseOutlineOnAZoomedScrolledViewIsTakenAway) {
     const uint16_t w = Img(image).Window;
     const WindowRecord& r = WindowTable[w];
     const int32_t scroll0 = Img(image).ScrollX;
+    // The pointer held past the screen's corner, one pixel to and fro so that every poll
+    // sees a move: each move scrolls the view, and the press's screen place runs off
+    // thousands of pixels, so the outline has far more points than a fixed buffer held.
     std::vector<std::string> path;
-    for (int i = 0; i < 12; ++i) {
-        path.push_back("move " + std::to_string(r.X2 + 5 + i) + " " + std::to_string(r.Y2 + 5 + i));
-    }
+    const int sw = vgmem::Width(), sh = vgmem::Height();
+    for (int i = 0; i < 240; ++i)
+        path.push_back("move " + std::to_string(sw - 1 - i % 2) + " " + std::to_string(sh - 1 - i % 2));
     path.push_back("down right");
     path.push_back("up right");
     path.push_back("up left");
-    Drag(2, Img(image).ScrollX + 4, Img(image).ScrollY + 4, path);
-    EXPECT_GT(Img(image).ScrollX, scroll0) << "the view scrolled during the drag";
+    Drag(2, Img(image).ScrollX + 4, Img(image).ScrollY + 4, path, 8);
+    EXPECT_GT(Img(image).ScrollX, scroll0 + 400) << "the view scrolled far during the drag";
     std::vector<uint32_t> shown, redrawn;
     for (int y = r.Y1; y <= r.Y2; ++y)
         for (int x = r.X1; x <= r.X2; ++x) shown.push_back(vgmem::FramePixel(x, y));
