@@ -446,6 +446,13 @@ void HandleCharacterKey(uint8_t code) {
         case ToolZoom:
         case ToolMove:
         case ToolLasso:
+        case ToolPan:
+        case ToolGradient:
+        case ToolLine:
+        case ToolBezier:
+        case ToolEllipse:
+        case ToolPolygon:
+        case ToolRectangle:
         case ToolPick: SelectToolCell(int16_t(cell)); break;
         default: break;
         }
