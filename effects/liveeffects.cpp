@@ -88,6 +88,8 @@ void ShowLiveEffects(uint16_t image) {
     PlaceDialog(297, 200, x1, y1, x2, y2);
     LiveEffectsWindow = AddWindow(x1, y1, x2, y2, "Live effects", Modal | HideTabs);
     if (LiveEffectsWindow == 0) return;
+    // Every change is already in the layer: Escape closes as OK does, with the image rendered.
+    WindowTable[LiveEffectsWindow].CloseHandler = ApplyLiveEffects;
     BeginControlList();
     AddLabel(55, 14, "Effect:", TextColor, LabelRight);
     AddDropDown(60, 10, 200, 27, LiveEffectItems, &LiveEffectsPage);

@@ -672,24 +672,53 @@ struct ShadowCache {
     uint16_t image = 0, layer = 0;
     uint32_t pass = 0;
     int32_t x0 = 0, n = 0, y0 = 0, rows = 0;
-    std::vector<uint8_t> grid, line;
+    std::vector<uint8_t> grid, other, line, division;   // the coverage and the passes' work rows
+    std::vector<int32_t> sums;
 };
 ShadowCache g_shadowCache[8];
 int g_nextShadowCache = 0;
 constexpr int32_t MaxShadowRows = 256;   // rows taken at once; a taller slice takes them again
 
-// One box pass of radius r over count values spaced by stride; zero beyond the ends.
-void BoxPass(uint8_t* v, int32_t count, int32_t stride, int32_t r, std::vector<uint8_t>& line) {
-    line.resize(size_t(count));
+// (sum + r) / span for every sum a pass of radius r meets: the nearest, since an odd
+// span has no halves.
+void DivisionTable(std::vector<uint8_t>& t, int32_t r) {
     const int32_t span = 2 * r + 1;
+    t.resize(size_t(255 * span + 1));
+    for (int32_t v = 0; v <= 255 * span; ++v) t[size_t(v)] = uint8_t((v + r) / span);
+}
+
+// One box pass of radius r along a row of count values, zero beyond its ends.
+void RowPass(uint8_t* v, int32_t count, int32_t r, const uint8_t* div, uint8_t* line) {
+    if (std::find_if(v, v + count, [](uint8_t a) { return a != 0; }) == v + count) return;   // stays clear
     int32_t sum = 0;
-    for (int32_t k = 0; k <= std::min(r, count - 1); ++k) sum += v[int64_t(k) * stride];
+    for (int32_t k = 0; k <= std::min(r, count - 1); ++k) sum += v[k];
     for (int32_t i = 0; i < count; ++i) {
-        line[size_t(i)] = uint8_t((sum + r) / span);   // nearest: an odd span has no halves
-        if (i + r + 1 < count) sum += v[int64_t(i + r + 1) * stride];
-        if (i - r >= 0) sum -= v[int64_t(i - r) * stride];
+        line[i] = div[sum];
+        if (i + r + 1 < count) sum += v[i + r + 1];
+        if (i - r >= 0) sum -= v[i - r];
     }
-    for (int32_t i = 0; i < count; ++i) v[int64_t(i) * stride] = line[size_t(i)];
+    std::memcpy(v, line, size_t(count));
+}
+
+// One box pass of radius r down every column of a w x h grid, row by row with a sum per column.
+void ColumnPass(const uint8_t* in, uint8_t* out, int32_t w, int32_t h, int32_t r, const uint8_t* div,
+                std::vector<int32_t>& sums) {
+    sums.assign(size_t(w), 0);
+    int32_t* sum = sums.data();
+    for (int32_t k = 0; k <= std::min(r, h - 1); ++k)
+        for (int32_t x = 0; x < w; ++x) sum[x] += in[size_t(k) * w + x];
+    for (int32_t i = 0; i < h; ++i) {
+        uint8_t* o = out + size_t(i) * w;
+        for (int32_t x = 0; x < w; ++x) o[x] = div[sum[x]];
+        if (i + r + 1 < h) {
+            const uint8_t* a = in + size_t(i + r + 1) * w;
+            for (int32_t x = 0; x < w; ++x) sum[x] += a[x];
+        }
+        if (i - r >= 0) {
+            const uint8_t* d = in + size_t(i - r) * w;
+            for (int32_t x = 0; x < w; ++x) sum[x] -= d[x];
+        }
+    }
 }
 
 // The blurred coverage of rows y0..y0 + rows - 1, columns x0..x0 + n - 1 (image
@@ -714,10 +743,15 @@ void TakeShadow(ShadowCache& c, const LayerRecord& l, const ShadowShape& g) {
         }
     }
     const int32_t radii[3] = {(b + 2) / 3, (b + 1) / 3, b / 3};
+    c.line.resize(size_t(gw));
+    c.other.resize(c.grid.size());
     for (int32_t r : radii) {
         if (r == 0) continue;
-        for (int32_t y = 0; y < gh; ++y) BoxPass(c.grid.data() + size_t(y) * size_t(gw), gw, 1, r, c.line);
-        for (int32_t x = 0; x < gw; ++x) BoxPass(c.grid.data() + x, gh, gw, r, c.line);
+        DivisionTable(c.division, r);
+        for (int32_t y = 0; y < gh; ++y)
+            RowPass(c.grid.data() + size_t(y) * size_t(gw), gw, r, c.division.data(), c.line.data());
+        ColumnPass(c.grid.data(), c.other.data(), gw, gh, r, c.division.data(), c.sums);
+        c.grid.swap(c.other);
     }
 }
 

@@ -174,7 +174,9 @@ TEST_F(LiveEffects, PreviewFollowsGridAndBevelSettingsAndOKRendersTheImage) {
     const int sx = w.X1 + ax + 2 + 32, sy = w.Y1 + ay + 2 + 39 + 3;   // image row 3
     EXPECT_EQ(Px(sx + 7, sy) & 0xFFFFFF, Screen(0, 0, 0));
     EXPECT_EQ(Px(sx, sy) & 0xFFFFFF, Screen(255, 255, 255));
-    ApplyLiveEffects();
+    // Escape (the close handler) closes it as OK does.
+    ASSERT_NE(WindowTable[LiveEffectsWindow].CloseHandler, nullptr);
+    WindowTable[LiveEffectsWindow].CloseHandler();
     EXPECT_EQ(LiveEffectsWindow, 0);
     EXPECT_EQ(Img(n).Changed, 1);
     EXPECT_EQ(DirtyRegions[n].Done, 1) << "rendered at once";
