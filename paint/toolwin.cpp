@@ -73,7 +73,11 @@ void Page(const char* caption) { AddTabPage(caption, &ToolOptionsPage); }
 void NoToolOptionsLabel() { AddLabel(5, 25, "There are no options for this tool.", TextColor, 0); }
 
 void ShowToolOptions() {
-    if (ToolOptionsWindow != 0 && WindowTable[ToolOptionsWindow].InUse) return;
+    if (ToolOptionsWindow != 0 && WindowTable[ToolOptionsWindow].InUse) {
+        // Asked for while rolled up, it is shown again.
+        if (WindowTable[ToolOptionsWindow].RolledUp) MinimizeWindow(ToolOptionsWindow);
+        return;
+    }
     if (!GradientCycleList) InitToolOptionLists();
     int16_t x1, y1;
     if (ToolSetupWindowPosition.x != 0 && ToolSetupWindowPosition.y != 0) {

@@ -11,7 +11,7 @@ extern const uint8_t* GradientCycleList;      // "none", "normal", "ping pong"
 extern const uint8_t* DrawWithList;           // "Brush", "Brush FX", "Spray"
 extern const uint8_t* ChannelList;            // "Grayscale", "Red", "Green", "Blue"
 
-void ShowToolOptions();                       // opens the window; nothing when it is open
+void ShowToolOptions();                       // opens the window; when open, only unrolls it
 void CloseToolOptions();                      // the close box
 void RedrawToolOptions();                     // when open and shown: the current tool's page
 void NoToolOptionsLabel();                    // "There are no options for this tool." on the page being built

@@ -293,9 +293,11 @@ void HandleLeftClick() {
     if (w != 0 && IsToolWindow(w)) {
         HandleWindowClick(w);
         // The Tools window's "Open file" and "Save file" cells are commands:
-        // they run, and the tool chosen before comes back.
+        // they run, and the tool chosen before comes back. While a modal
+        // dialog waits they are refused, as F3 and F2 are.
         if (CurrentTool == ToolOpen || CurrentTool == ToolSave) {
-            if (CurrentTool == ToolOpen) OpenImage(true);
+            if (modal) Refuse();
+            else if (CurrentTool == ToolOpen) OpenImage(true);
             else if (HasImage()) SaveImage(uint16_t(ActiveImage), false);
             CurrentTool = PreviousTool;
             ToolOptionsPage = int16_t(CurrentTool - 2);
