@@ -23,6 +23,7 @@
 #include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "paint/movetool.h"
+#include "paint/texttool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "shell/config.h"
@@ -189,6 +190,9 @@ void ImageMousePress(int16_t x, int16_t y) {
     case ToolPick: PickColor(image, px, py); break;
     case ToolMove: MoveToolDrag(image, px, py); break;
     case ToolLasso: LassoSelect(image, px, py); break;
+    case ToolText:
+        if (TextToolProc) TextToolProc(image, px, py);
+        break;
     default: break;   // the other tools take presses once they are in the program
     }
 }

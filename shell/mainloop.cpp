@@ -446,6 +446,7 @@ void HandleCharacterKey(uint8_t code) {
         case ToolZoom:
         case ToolMove:
         case ToolLasso:
+        case ToolText:
         case ToolPick: SelectToolCell(int16_t(cell)); break;
         default: break;
         }
