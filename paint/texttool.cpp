@@ -501,18 +501,6 @@ void EndTextTool(bool touchImage, bool stepRecorded, uint16_t previousLayer) {
 
 }  // namespace
 
-int TextCharCount() { return int(g_chars.size()); }
-
-const TextCharRecord* TextChar(int n) {
-    if (n < 1 || n > int(g_chars.size())) return nullptr;
-    return &g_chars[size_t(n - 1)];
-}
-
-void TextPen(int32_t& x, int32_t& y) {
-    x = g_penX;
-    y = g_penY;
-}
-
 void RenderTextGlyph(uint16_t code) {
     g_glyphPenX = g_penX, g_glyphPenY = g_penY;
     g_lastAdvance = 0;

@@ -11,10 +11,10 @@
 extern int16_t TextSize;                      // font size in pixels, 8..300 (24)
 extern int16_t TextKerning;                   // extra advance after each glyph, -32..32
 extern int16_t TextLeading;                   // line to line, 0..300; TextSize at start and size changes
-extern int16_t TextAlignment;                 // 1 left, 2 centre, 3 right of the press point (1)
+extern int16_t TextAlignment;                 // 1 left, 2 centre, 3 right: held; text runs right from the pen
 extern int16_t TextFont;                      // 1 "none", 2.. the FontList names in their order
 extern int16_t TextStyle;                     // 1 "Regular", 2 "Italic", 3 "Bold", 4 "Bold Italic"
-extern int16_t TextTarget;                    // 1 "Image" (the text layer), 2 "Selection"
+extern int16_t TextTarget;                    // 1 "Image", 2 "Selection": held; text goes to the text layer
 extern uint16_t TextWindow;                   // the "Text" window, 0 while the tool does not run
 
 constexpr int MaxTextChars = 4096;            // records the typed-text list holds
@@ -42,6 +42,3 @@ void RenderTextGlyph(uint16_t code);          // one character at the pen into t
 void AppendTextChar(uint16_t code);           // a record for the character just typed
 void RedrawTextLayer();                       // clears the text layer and renders the records again
 void ToggleTextCaret();                       // shows or hides the caret at the pen
-int TextCharCount();                          // records in the list while the tool runs
-const TextCharRecord* TextChar(int n);        // record n (1-based), none outside 1..count
-void TextPen(int32_t& x, int32_t& y);         // the pen in image coordinates

@@ -390,4 +390,32 @@ TEST_F(TextTool, TypedTextStaysWithItsUndoStepAndUndoRemovesIt) {
     }
 }
 
+TEST_F(TextTool, CloseBoxesEndTheToolAndAClosedImageIsNotTouchedAgain) {
+    int32_t cx, cy;
+    TextClient(cx, cy);
+    const int32_t tx1 = cx - 3, ty1 = cy - 19, tx2 = tx1 + 258;
+    // The Text window's own close box ends the tool like Esc.
+    Click(tx2 - 10, ty1 + 10);
+    Line("key A");   // after the tool: never reaches the layer
+    Run(30, 40);
+    EXPECT_EQ(int(S().LayerCount), 1);
+    EXPECT_EQ(int(UndoCount(n)), 0);
+    vgmem::Reset();
+    while (KeyPressed()) ReadKey();
+    // The image window's close box, once the Text window is dragged off it, closes the
+    // unchanged image under the tool.
+    S().Changed = 0;
+    Line("wait 100");
+    Line(Move(tx1 + 60, ty1 + 10));
+    Line("down left");
+    Line("wait 60");
+    Line(Move(tx1 + 60, ty1 + 260));
+    Line("wait 60");
+    Line("up left");
+    Click(WindowTable[w].X2 - 10, WindowTable[w].Y1 + 10);
+    Run(30, 40);
+    EXPECT_FALSE(ImageOpen(n));
+    EXPECT_EQ(StatusText.View(), DefaultStatusText.View());
+}
+
 }  // namespace
