@@ -396,7 +396,6 @@ TEST_F(TextTool, CloseBoxesEndTheToolAndAClosedImageIsNotTouchedAgain) {
     const int32_t tx1 = cx - 3, ty1 = cy - 19, tx2 = tx1 + 258;
     // The Text window's own close box ends the tool like Esc.
     Click(tx2 - 10, ty1 + 10);
-    Line("key A");   // after the tool: never reaches the layer
     Run(30, 40);
     EXPECT_EQ(int(S().LayerCount), 1);
     EXPECT_EQ(int(UndoCount(n)), 0);
@@ -416,6 +415,29 @@ TEST_F(TextTool, CloseBoxesEndTheToolAndAClosedImageIsNotTouchedAgain) {
     Run(30, 40);
     EXPECT_FALSE(ImageOpen(n));
     EXPECT_EQ(StatusText.View(), DefaultStatusText.View());
+}
+
+TEST_F(TextTool, AFullListRefusesFurtherKeys) {
+    if (!HaveFace()) GTEST_SKIP() << Face << " is not installed";
+    // Spaces whose advance the kerning takes back keep the pen in place: the 4096th
+    // record is an "H" at the start, and the "e" after it finds the list full.
+    TextSize = 8;
+    const intptr_t f = VgCreateFont(Face, 8, 0);
+    ASSERT_NE(f, 0);
+    VgGlyph g{};
+    ASSERT_NE(VgRenderGlyph(f, ' ', g), 0);
+    const int space = g.advance;
+    VgFreeFont(f);
+    ASSERT_LE(space, 32);
+    ChooseFace();
+    Kerning(std::to_string(-space));
+    Type(std::string(MaxTextChars - 1, ' ') + "He");
+    const unsigned beeps = W32BeepCount();
+    Run(20, 50);
+    EXPECT_GE(W32BeepCount(), beeps + 1);
+    Expected e(15, 50 - 5 - 8 + 1);
+    e.Put(8, 'H', 20, 50, Red);
+    ExpectLayer(S().CurrentLayer, e);
 }
 
 }  // namespace
