@@ -28,6 +28,7 @@
 #include "paint/loaders.h"
 #include "paint/movetool.h"
 #include "paint/shapes.h"
+#include "paint/texttool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "shell/config.h"
@@ -203,6 +204,9 @@ void ImageMousePress(int16_t x, int16_t y) {
     case ToolEllipse: ShapeTool(image, px, py, ShapeEllipse); break;
     case ToolPolygon: PolyLineTool(image, px, py); break;
     case ToolRectangle: ShapeTool(image, px, py, ShapeRectangle); break;
+    case ToolText:
+        if (TextToolProc) TextToolProc(image, px, py);
+        break;
     default: break;   // the other tools take presses once they are in the program
     }
 }
