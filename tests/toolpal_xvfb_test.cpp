@@ -27,12 +27,7 @@ struct EditorRun {
     }
 };
 
-int Changed(const xkit::Png& a, const xkit::Png& b, int x1, int y1, int x2, int y2) {
-    int n = 0;
-    for (int y = y1; y <= y2 && y < a.h && y < b.h; ++y)
-        for (int x = x1; x <= x2 && x < a.w && x < b.w; ++x) n += a.At(x, y) != b.At(x, y);
-    return n;
-}
+using xkit::Changed;
 
 TEST(ToolPalXvfb, PointerClickOnACellTurnsTheToolOptionsPage) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
