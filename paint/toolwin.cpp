@@ -1,6 +1,7 @@
 // The Tool options window, its lists and the dialogs' start values.
 #include "paint/toolwin.h"
 
+#include "effects/adjust.h"
 #include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
@@ -8,6 +9,7 @@
 #include "gui/sprite.h"
 #include "gui/window.h"
 #include "image/blendlist.h"
+#include "image/selection.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
@@ -154,6 +156,7 @@ void InitToolOptionLists() {
     DrawWithList = g_drawWithList;
     ChannelList = g_channelList;
     ToolOptionsWindow = 0;
+    AdjustChannel = 1;   // the histogram and levels start on Grayscale
 }
 
 void InitDialogDefaults() {

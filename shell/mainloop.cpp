@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include "effects/effectdlg.h"
+#include "effects/texture.h"
 #include "gui/click.h"
 #include "gui/hint.h"
 #include "gui/input.h"
@@ -247,6 +248,7 @@ void StartPass() {
             if ((s.EditTarget == 1 && !mask) || (s.EditTarget == 2 && s.HasSelection != 1)) s.EditTarget = 0;
         }
         RedrawLayerWindow();
+        RedrawTexturePreview();
         RedrawToolPalette();
         ImageStateChanged = 0;
     }

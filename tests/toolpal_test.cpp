@@ -12,6 +12,7 @@
 #include "gui/vg.h"
 #include "image/layers.h"
 #include "image/masks.h"
+#include "image/selection.h"
 #include "paint/colour.h"
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
