@@ -93,6 +93,7 @@ protected:
     void TearDown() override {
         vgmem::Reset();
         vgmem::Modifiers(0);
+        MouseButtons = 0;   // the queue is gone: no release would come
         while (MouseButtonDown(LeftButton | RightButton)) {}
         ImageWindowMouse = nullptr;
         FreeBrushes();
@@ -548,6 +549,13 @@ TEST_F(Shapes, TheGradientToolDrawsFromTheDragInOneStep) {
     Drag(60, 40, {{66, 48}});
     for (int x = 0; x < 120; ++x) EXPECT_EQ(At(x, 44), CircleAt(x, 44, 60, 40, 10, false)) << x;
     UndoStep(n);
+    EXPECT_EQ(Layer(), before);
+    // No gradient at all: nothing to draw.
+    FreeGradients();
+    const uint16_t steps = UndoCount(n);
+    Drag(60, 40, {{66, 48}});
+    while (MouseButtonDown(LeftButton)) {}   // the tool took none of the drag
+    EXPECT_EQ(UndoCount(n), steps);
     EXPECT_EQ(Layer(), before);
 }
 
