@@ -316,6 +316,22 @@ TEST_F(Shapes, EllipseOutlinesAreMirroredAndAZeroRadiusPaintsNothing) {
     EXPECT_EQ(UndoCount(n), 1);
 }
 
+TEST_F(Shapes, AtAZoomTheDragIsConvertedToImagePixels) {
+    Img(n).Zoom = 2;
+    CurrentTool = ToolLine;
+    Drag(20, 20, {{40, 30}});
+    EXPECT_EQ(Painted(), LinePixels(10, 10, 20, 15));
+    UndoStep(n);
+    // The outline's radii are the screen drag divided by the zoom.
+    CurrentTool = ToolEllipse;
+    Drag(60, 40, {{72, 46}});
+    const auto painted = Painted();
+    for (auto p : {std::pair{36, 20}, {24, 20}, {30, 23}, {30, 17}}) EXPECT_TRUE(painted.count(p)) << p.first << "," << p.second;
+    EXPECT_FALSE(painted.count({37, 20}));
+    EXPECT_FALSE(painted.count({30, 24}));
+    Img(n).Zoom = 0;
+}
+
 TEST_F(Shapes, FilledEllipsesTakeTheCoverageAtTheShapesOpacity) {
     CurrentTool = ToolEllipse;
     ObjectFill = true;
