@@ -52,6 +52,16 @@ constexpr int32_t ViewLeft = 19, ViewTop = 36, ViewRight = 19, ViewBottom = 19;
 // Sides of a glyph box the tool accepts from the gateway.
 constexpr int32_t MaxGlyphSide = 4096;
 
+struct Box {
+    int32_t x1, y1, x2, y2;
+};
+
+Box Union(const Box& a, const Box& b) {
+    if (a.x2 < a.x1 || a.y2 < a.y1) return b;
+    if (b.x2 < b.x1 || b.y2 < b.y1) return a;
+    return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
+}
+
 // ---- the run's state (valid while TextWindow is not 0) ----
 uint16_t g_image = 0, g_layer = 0, g_window = 0;
 BlockHandle g_layerBlock = 0;                 // the text layer's pixels: a changed block means another layer
@@ -59,6 +69,7 @@ std::vector<TextCharRecord> g_chars;
 int32_t g_penX = 0, g_penY = 0, g_lineStartX = 0;
 int32_t g_glyphPenX = 0, g_glyphPenY = 0;     // the pen before the last character
 uint16_t g_lastAdvance = 0;                   // what the last character moved the pen by
+Box g_lastBox{0, 0, -1, -1};                  // the last glyph's box from its pen, empty when none
 
 // The current font and the settings it was made with.
 intptr_t g_font = 0;
@@ -118,15 +129,11 @@ void SyncTextFont() {
 
 // ---- glyphs ----
 
-struct Box {
-    int32_t x1, y1, x2, y2;
-};
-
 // Renders code with font at the pen (penX, penY) into the text layer: every pixel of
 // the glyph box gets the colour with transparency 255 - coverage. False when the
 // gateway cannot render it or hands back a box the tool will not take.
 bool DrawGlyph(intptr_t font, uint16_t code, const uint8_t rgb[3], int32_t penX, int32_t penY, int32_t& advance,
-               Box& box) {
+               Box& box, const Box* clip = nullptr) {
     if (font == 0) return false;
     VgGlyph g{};
     if (VgRenderGlyph(font, code, g) == 0) return false;
@@ -139,9 +146,14 @@ bool DrawGlyph(intptr_t font, uint16_t code, const uint8_t rgb[3], int32_t penX,
     // base line row itself, so a capital's last row lies on the pen row.
     const int32_t left = penX + g.xOffset, top = penY + 1 - g.yOffset;
     for (int32_t i = 0; i < g.rows; ++i) {
+        const int32_t y = top + i;
+        if (clip && (y < clip->y1 || y > clip->y2)) continue;
         const uint8_t* row = g.bitmap + int64_t(i) * g.pitch;
-        for (int32_t j = 0; j < g.width; ++j)
-            PutImagePixel(g_image, g_layer, left + j, top + i, Pixel{rgb[0], rgb[1], rgb[2], uint8_t(255 - row[j])});
+        for (int32_t j = 0; j < g.width; ++j) {
+            const int32_t x = left + j;
+            if (clip && (x < clip->x1 || x > clip->x2)) continue;
+            PutImagePixel(g_image, g_layer, x, y, Pixel{rgb[0], rgb[1], rgb[2], uint8_t(255 - row[j])});
+        }
     }
     box = {left, top, left + g.width - 1, top + g.rows - 1};
     return true;
@@ -174,6 +186,108 @@ void ForegroundBytes(uint8_t rgb[3]) {
     rgb[2] = ColorByte(ForegroundColor.Blue);
 }
 
+// ---- alignment ----
+
+// How far a line's glyphs lie from where the pen laid them out: a centred line moves
+// left by half its width, a right-aligned one by all of it.
+int32_t LineShift(int32_t endX, int alignment) {
+    const int32_t width = endX - g_lineStartX;
+    return alignment == 2 ? -(width / 2) : alignment == 3 ? -width : 0;
+}
+
+int32_t CurrentLineShift() { return LineShift(g_penX, TextAlignment); }
+
+// The shift of each record's line: a finished line by its break, the last by the pen.
+std::vector<int32_t> RecordShifts() {
+    std::vector<int32_t> shifts(g_chars.size(), 0);
+    size_t start = 0;
+    for (size_t i = 0; i <= g_chars.size(); ++i) {
+        const bool last = i == g_chars.size();
+        if (!last && g_chars[i].Code != TextLineBreak) continue;
+        const int32_t shift = last ? CurrentLineShift() : LineShift(g_chars[i].PenX, g_chars[i].Align);
+        for (size_t k = start; k < i; ++k) shifts[k] = shift;
+        start = i + 1;
+    }
+    return shifts;
+}
+
+Box RecordBox(const TextCharRecord& r, int32_t shift) {
+    if (r.BoxWidth == 0 || r.BoxHeight == 0) return {0, 0, -1, -1};
+    const int32_t x1 = r.PenX + shift + r.BoxLeft, y1 = r.PenY + r.BoxTop;
+    return {x1, y1, x1 + r.BoxWidth - 1, y1 + r.BoxHeight - 1};
+}
+
+bool Meets(const Box& a, const Box& b) {
+    return a.x1 <= a.x2 && a.y1 <= a.y2 && b.x1 <= b.x2 && b.y1 <= b.y2 && a.x1 <= b.x2 && b.x1 <= a.x2 &&
+           a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// Clears a rectangle of the text layer (image coordinates) and renders into it, in
+// order and clipped to it, every record whose glyph box meets it: the rectangle then
+// holds what typing the records again would leave there. Each record keeps the font,
+// style, size, colour and place it was typed with; fonts other than the current one
+// are made for the redraw only.
+void RedrawTextRect(const Box& rect) {
+    if (!LayerLive() || rect.x2 < rect.x1 || rect.y2 < rect.y1) return;
+    const LayerRecord& l = Img(g_image).Layer(g_layer);
+    const int32_t w = l.Width, h = l.Height, lx = l.X, ly = l.Y;
+    const BlockHandle pixels = l.PixelBlock;
+    const int64_t cx1 = std::max<int64_t>(rect.x1, lx) - lx, cx2 = std::min<int64_t>(rect.x2, int64_t(lx) + w - 1) - lx;
+    const int64_t cy1 = std::max<int64_t>(rect.y1, ly) - ly, cy2 = std::min<int64_t>(rect.y2, int64_t(ly) + h - 1) - ly;
+    if (cx1 > cx2 || cy1 > cy2) return;
+    const int32_t rowBytes = int32_t(cx2 - cx1 + 1) * 4;
+    std::vector<uint8_t> clear(size_t(rowBytes), 255);
+    for (int64_t y = cy1; y <= cy2; ++y) WriteBlock(clear.data(), rowBytes, pixels, int32_t((y * w + cx1) * 4));
+    struct Made {
+        uint16_t font, style, size;
+        intptr_t handle;
+    };
+    std::vector<Made> made;
+    const std::vector<int32_t> shifts = RecordShifts();
+    for (size_t i = 0; i < g_chars.size(); ++i) {
+        const TextCharRecord& r = g_chars[i];
+        if (r.Code == TextLineBreak || r.Font == 1 || !Meets(RecordBox(r, shifts[i]), rect)) continue;
+        intptr_t font = 0;
+        if (r.Font == uint16_t(g_fontFont) && r.Style == uint16_t(g_fontStyle) && r.Size == uint16_t(g_fontSize)) {
+            font = g_font;
+        } else {
+            auto it = std::find_if(made.begin(), made.end(), [&](const Made& m) {
+                return m.font == r.Font && m.style == r.Style && m.size == r.Size;
+            });
+            if (it == made.end()) {
+                made.push_back({r.Font, r.Style, r.Size, CreateTextFont(int16_t(r.Font), int16_t(r.Style), int16_t(r.Size))});
+                it = made.end() - 1;
+            }
+            font = it->handle;
+        }
+        int32_t advance = 0;
+        Box box{};
+        DrawGlyph(font, r.Code, r.Rgb, r.PenX + shifts[i], r.PenY, advance, box, &rect);
+    }
+    for (const Made& m : made)
+        if (m.handle != 0) VgFreeFont(m.handle);
+}
+
+// The glyph boxes of the line being typed, at a shift.
+Box CurrentLineBox(int32_t shift) {
+    Box b{0, 0, -1, -1};
+    for (size_t i = g_chars.size(); i-- > 0;) {
+        if (g_chars[i].Code == TextLineBreak) break;
+        b = Union(b, RecordBox(g_chars[i], shift));
+    }
+    return b;
+}
+
+// The line being typed moves from its old shift to the one its width and alignment
+// give now; what it covered either way is drawn again and shown.
+void RelayoutLine(int32_t oldShift) {
+    const int32_t newShift = CurrentLineShift();
+    const Box oldBox = CurrentLineBox(oldShift), newBox = CurrentLineBox(newShift);
+    const Box both = Union(oldBox, newBox);
+    if (newShift != oldShift) RedrawTextRect(both);
+    ShowImageBox(both, false);
+}
+
 // ---- the caret ----
 
 // The pen's place on the screen: the left column and the bottom row of its pixel.
@@ -181,7 +295,8 @@ void PenOnScreen(int32_t& sx, int32_t& sy) {
     const ImageSlot& s = Img(g_image);
     const WindowRecord& r = WindowTable[g_window];
     const int32_t z = ViewZoom(s);
-    sx = int32_t(std::clamp<int64_t>(r.X1 + ViewLeft + int64_t(g_penX - s.ScrollX) * z, -65536, 65536));
+    sx = int32_t(std::clamp<int64_t>(r.X1 + ViewLeft + int64_t(g_penX + CurrentLineShift() - s.ScrollX) * z, -65536,
+                                     65536));
     sy = int32_t(std::clamp<int64_t>(r.Y1 + ViewTop + int64_t(g_penY - s.ScrollY) * z + z - 1, -65536, 65536));
 }
 
@@ -203,8 +318,15 @@ void Append(uint16_t code, int32_t penX, int32_t penY, uint16_t advance) {
     r.Style = uint16_t(TextStyle);
     r.Kerning = TextKerning;
     ForegroundBytes(r.Rgb);
+    r.Align = uint8_t(TextAlignment);
     r.PenX = penX;
     r.PenY = penY;
+    if (code != TextLineBreak && g_lastBox.x1 <= g_lastBox.x2 && g_lastBox.y1 <= g_lastBox.y2) {
+        r.BoxLeft = int16_t(std::clamp(g_lastBox.x1, -32768, 32767));
+        r.BoxTop = int16_t(std::clamp(g_lastBox.y1, -32768, 32767));
+        r.BoxWidth = uint16_t(std::min(g_lastBox.x2 - g_lastBox.x1 + 1, 65535));
+        r.BoxHeight = uint16_t(std::min(g_lastBox.y2 - g_lastBox.y1 + 1, 65535));
+    }
     g_chars.push_back(r);
 }
 
@@ -347,16 +469,17 @@ void TypeCharacter(uint16_t code) {
     }
     RenderTextGlyph(code);
     AppendTextChar(code);
+    if (TextAlignment != 1) RelayoutLine(LineShift(g_glyphPenX, TextAlignment));
 }
 
 void Backspace() {
     if (g_chars.empty() || g_chars.back().Code == TextLineBreak) return;
     const TextCharRecord last = g_chars.back();
     g_chars.pop_back();
-    RedrawTextLayer();
     // The pen goes back to where the removed character began.
     g_penX = last.PenX;
     g_penY = last.PenY;
+    RedrawTextLayer();
 }
 
 void LineBreak() {
@@ -366,6 +489,7 @@ void LineBreak() {
     }
     g_glyphPenX = g_penX, g_glyphPenY = g_penY;
     g_lastAdvance = 0;
+    g_lastBox = {0, 0, -1, -1};
     AppendTextChar(TextLineBreak);
     g_penX = g_lineStartX;
     g_penY += TextLeading;
@@ -410,7 +534,7 @@ bool HandleClick() {
     int32_t mx, my;
     GetMousePos(mx, my);
     const uint16_t w = WindowAtPoint(int16_t(std::clamp(mx, -32768, 32767)), int16_t(std::clamp(my, -32768, 32767)));
-    const int16_t sizeBefore = TextSize;
+    const int16_t sizeBefore = TextSize, alignBefore = TextAlignment;
     ModalResult = 0;
     bool handled = false;
     if (w != 0 && (w == TextWindow || w == ColorWindow || w == PickerWindow)) {
@@ -436,6 +560,8 @@ bool HandleClick() {
     TextKerning = std::clamp<int16_t>(TextKerning, -32, 32);
     TextLeading = std::clamp<int16_t>(TextLeading, 0, 300);
     SyncTextFont();
+    TextAlignment = std::clamp<int16_t>(TextAlignment, 1, 3);
+    if (TextAlignment != alignBefore) RelayoutLine(LineShift(g_penX, alignBefore));
     if (TextSize != sizeBefore) {
         if (g_chars.empty() || g_chars.back().Code == TextLineBreak) g_penY += TextSize - sizeBefore;
         TextLeading = TextSize;
@@ -504,16 +630,20 @@ void EndTextTool(bool touchImage, bool stepRecorded, uint16_t previousLayer) {
 void RenderTextGlyph(uint16_t code) {
     g_glyphPenX = g_penX, g_glyphPenY = g_penY;
     g_lastAdvance = 0;
+    g_lastBox = {0, 0, -1, -1};
     if (!LayerLive() || g_font == 0) return;
     uint8_t rgb[3];
     ForegroundBytes(rgb);
     int32_t advance = 0;
     Box box{};
-    if (!DrawGlyph(g_font, code, rgb, g_penX, g_penY, advance, box)) {
+    const int32_t shift = CurrentLineShift();
+    if (!DrawGlyph(g_font, code, rgb, g_penX + shift, g_penY, advance, box)) {
         MessageBeep(MB_OK);
         return;
     }
-    ShowImageBox(box, false);
+    g_lastBox = {box.x1 - g_penX - shift, box.y1 - g_penY, box.x2 - g_penX - shift, box.y2 - g_penY};
+    // An aligned line is laid out again once the character is recorded.
+    if (TextAlignment == 1) ShowImageBox(box, false);
     g_lastAdvance = uint16_t(std::clamp(advance, 0, 65535));
     g_penX += TextKerning + advance;
 }
@@ -522,41 +652,11 @@ void AppendTextChar(uint16_t code) { Append(code, g_glyphPenX, g_glyphPenY, g_la
 
 void RedrawTextLayer() {
     if (!LayerLive()) return;
-    ImageSlot& s = Img(g_image);
-    const LayerRecord& l = s.Layer(g_layer);
+    const LayerRecord& l = Img(g_image).Layer(g_layer);
     const int32_t w = l.Width, h = l.Height, lx = l.X, ly = l.Y;
-    const BlockHandle pixels = l.PixelBlock;
-    std::vector<uint8_t> clear(size_t(w) * 4, 255);
-    for (int32_t y = 0; y < h; ++y) WriteBlock(clear.data(), w * 4, pixels, int32_t(int64_t(y) * w * 4));
-    // Each record in the font, style, size, colour and place it was typed with; the fonts
-    // other than the current one are made for the redraw only.
-    struct Made {
-        uint16_t font, style, size;
-        intptr_t handle;
-    };
-    std::vector<Made> made;
-    for (const TextCharRecord& r : g_chars) {
-        if (r.Code == TextLineBreak || r.Font == 1) continue;
-        intptr_t font = 0;
-        if (r.Font == uint16_t(g_fontFont) && r.Style == uint16_t(g_fontStyle) && r.Size == uint16_t(g_fontSize)) {
-            font = g_font;
-        } else {
-            auto it = std::find_if(made.begin(), made.end(), [&](const Made& m) {
-                return m.font == r.Font && m.style == r.Style && m.size == r.Size;
-            });
-            if (it == made.end()) {
-                made.push_back({r.Font, r.Style, r.Size, CreateTextFont(int16_t(r.Font), int16_t(r.Style), int16_t(r.Size))});
-                it = made.end() - 1;
-            }
-            font = it->handle;
-        }
-        int32_t advance = 0;
-        Box box{};
-        DrawGlyph(font, r.Code, r.Rgb, r.PenX, r.PenY, advance, box);
-    }
-    for (const Made& m : made)
-        if (m.handle != 0) VgFreeFont(m.handle);
-    ShowImageBox(Box{lx, ly, int32_t(int64_t(lx) + w - 1), int32_t(int64_t(ly) + h - 1)}, true);
+    const Box whole{lx, ly, int32_t(int64_t(lx) + w - 1), int32_t(int64_t(ly) + h - 1)};
+    RedrawTextRect(whole);
+    ShowImageBox(whole, true);
 }
 
 void ToggleTextCaret() {

@@ -11,7 +11,7 @@
 extern int16_t TextSize;                      // font size in pixels, 8..300 (24)
 extern int16_t TextKerning;                   // extra advance after each glyph, -32..32
 extern int16_t TextLeading;                   // line to line, 0..300; TextSize at start and size changes
-extern int16_t TextAlignment;                 // 1 left, 2 centre, 3 right: held; text runs right from the pen
+extern int16_t TextAlignment;                 // 1 left, 2 centre, 3 right of the press column (1)
 extern int16_t TextFont;                      // 1 "none", 2.. the FontList names in their order
 extern int16_t TextStyle;                     // 1 "Regular", 2 "Italic", 3 "Bold", 4 "Bold Italic"
 extern int16_t TextTarget;                    // 1 "Image", 2 "Selection": held; text goes to the text layer
@@ -31,7 +31,10 @@ struct TextCharRecord {
     uint16_t Style;                           // TextStyle when typed
     int16_t Kerning;                          // TextKerning when typed
     uint8_t Rgb[3];                           // the foreground colour when typed
-    int32_t PenX, PenY;                       // the pen before the character (image coordinates)
+    uint8_t Align;                            // a line break: the alignment of the line it ends
+    int32_t PenX, PenY;                       // the pen before the character, laid out from the left
+    int16_t BoxLeft, BoxTop;                  // the glyph box from the pen; empty when nothing was drawn
+    uint16_t BoxWidth, BoxHeight;
 };
 
 // ---- the tool ----

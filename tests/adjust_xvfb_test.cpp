@@ -17,77 +17,24 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct EditorRun {
-    pid_t pid = -1;
-    ~EditorRun() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-struct Box {
-    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
-    int count = 0;
-    bool Empty() const { return count == 0; }
-};
-
-// The box of the pixels that differ between two screenshots in rows y1..y2, leaving
-// out those inside the box skip.
-Box Difference(const xkit::Png& a, const xkit::Png& b, int y1, int y2, const Box& skip = {}) {
-    Box r;
-    for (int y = std::max(y1, 0); y <= y2 && y < a.h && y < b.h; ++y)
-        for (int x = 0; x < a.w && x < b.w; ++x) {
-            if (a.At(x, y) == b.At(x, y)) continue;
-            if (!skip.Empty() && x >= skip.x1 && x <= skip.x2 && y >= skip.y1 && y <= skip.y2) continue;
-            r.x1 = std::min(r.x1, x), r.y1 = std::min(r.y1, y), r.x2 = std::max(r.x2, x), r.y2 = std::max(r.y2, y);
-            ++r.count;
-        }
-    return r;
-}
+using xkit::Box;
+using xkit::Difference;
 
 TEST(AdjustXvfb, LevelsDialogFromTheImageMenu) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
     const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxadjust-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
-    {
-        // No tip of the day: its window would take the keys.
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string ini = ss.str();
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        if (at != std::string::npos) ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
-
-    EditorRun editor;
-    editor.pid = xkit::StartEditor(dir, display);
+    const std::string dir = xkit::CopyProgramFolder("vxadjust");
+    ASSERT_FALSE(dir.empty());
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
     std::this_thread::sleep_for(4s);   // start-up measures the display first
     ASSERT_TRUE(xkit::Focus(display, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        const std::string path = dir + "/" + name;
-        ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + path));
-        fs::create_directories(VX_BIN_DIR "/../artifacts");
-        fs::copy_file(path, std::string(VX_BIN_DIR "/../artifacts/") + name, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(xkit::ReadPng(path, png));
+        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
     };
     auto move = [&](int px, int py) {
         ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
@@ -120,7 +67,7 @@ TEST(AdjustXvfb, LevelsDialogFromTheImageMenu) {
     shot("adjust-submenu.png", adjust);
     const Box sub = Difference(menu, adjust, 20, bottom, popup);
     ASSERT_FALSE(sub.Empty()) << "the Adjust submenu is shown";
-    ASSERT_GT(sub.x1, popup.x1);
+    ASSERT_GT(sub.x2, popup.x2) << "the submenu opens right of the Image menu";
 
     click(sub.x2 - 30, std::max(sub.y1, popup.y1) + 10);   // "Levels", the first item
     std::this_thread::sleep_for(1s);

@@ -175,8 +175,9 @@ TEST_F(LiveEffects, PreviewFollowsGridAndBevelSettingsAndOKRendersTheImage) {
     EXPECT_EQ(Px(sx + 7, sy) & 0xFFFFFF, Screen(0, 0, 0));
     EXPECT_EQ(Px(sx, sy) & 0xFFFFFF, Screen(255, 255, 255));
     // Escape (the close handler) closes it as OK does.
-    ASSERT_NE(WindowTable[LiveEffectsWindow].CloseHandler, nullptr);
-    WindowTable[LiveEffectsWindow].CloseHandler();
+    const auto close = WindowTable[LiveEffectsWindow].CloseHandler;   // a packed field: copied, never bound
+    ASSERT_NE(close, nullptr);
+    close();
     EXPECT_EQ(LiveEffectsWindow, 0);
     EXPECT_EQ(Img(n).Changed, 1);
     EXPECT_EQ(DirtyRegions[n].Done, 1) << "rendered at once";

@@ -440,4 +440,38 @@ TEST_F(TextTool, AFullListRefusesFurtherKeys) {
     ExpectLayer(S().CurrentLayer, e);
 }
 
+TEST_F(TextTool, AlignmentLaysEachLineOutAboutThePressColumn) {
+    if (!HaveFace()) GTEST_SKIP() << Face << " is not installed";
+    int32_t cx, cy;
+    TextClient(cx, cy);
+    auto align = [&](int a) { Click(cx + 6 + 25 * (a - 1) + 10, cy + 38); };
+    const int x = 100, y = 50;
+    Expected probe(0, 0);
+    const int h = probe.Put(24, 'H', 0, 30, Red), i = probe.Put(24, 'i', 0, 30, Red);
+    // A shift of 0, half the line's width or all of it to the left.
+    auto shift = [](int a, int width) { return a == 2 ? -(width / 2) : a == 3 ? -width : 0; };
+    struct Case {
+        int first, second, midSecond;   // alignment of line 1, of line 2 at its start, chosen within it (0 none)
+    } cases[] = {{2, 2, 0}, {3, 3, 0}, {3, 1, 2}, {1, 1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.second) + " " + std::to_string(c.midSecond));
+        ChooseFace();
+        if (c.first != 1) align(c.first);
+        Type("Hi\r");
+        if (c.second != c.first) align(c.second);
+        Type("HH");
+        if (c.midSecond) align(c.midSecond);
+        Type("H");
+        Run(x, y);
+        TextAlignment = 1;
+        Expected e(x - 5, y - 28);
+        const int s1 = shift(c.first, h + i), s2 = shift(c.midSecond ? c.midSecond : c.second, 3 * h);
+        e.Put(24, 'H', x + s1, y, Red);
+        e.Put(24, 'i', x + s1 + h, y, Red);
+        for (int k = 0; k < 3; ++k) e.Put(24, 'H', x + s2 + k * h, y + 24, Red);
+        ExpectLayer(S().CurrentLayer, e);
+        UndoStep(n);
+    }
+}
+
 }  // namespace
