@@ -13,6 +13,7 @@
 #include "effects/plugins.h"
 #include "gui/window.h"
 #include "image/compose.h"
+#include "image/ellipse.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -92,6 +93,7 @@ protected:
     void TearDown() override {
         vgmem::Reset();
         vgmem::Modifiers(0);
+        MouseButtons = 0;   // the queue is gone: no release would come
         while (MouseButtonDown(LeftButton | RightButton)) {}
         ImageWindowMouse = nullptr;
         FreeBrushes();
@@ -304,6 +306,29 @@ TEST_F(Shapes, EllipseOutlinesAreMirroredAndAZeroRadiusPaintsNothing) {
     EXPECT_EQ(UndoCount(n), 1);
 }
 
+TEST_F(Shapes, FilledEllipsesTakeTheCoverageAtTheShapesOpacity) {
+    CurrentTool = ToolEllipse;
+    ObjectFill = true;
+    std::vector<uint8_t> levels(9 * 5);
+    EllipseCoverage(4, 2, 0, 0, 8, 4, levels.data());
+    for (int16_t opacity : {int16_t(100), int16_t(50)}) {
+        ObjectOpacity = opacity;
+        const auto before = Layer();
+        Drag(60, 40, {{62, 41}, {56, 38}});
+        EXPECT_EQ(UndoOperation(n), "circle");
+        for (int y = 30; y < 50; ++y)
+            for (int x = 50; x < 70; ++x) {
+                const bool inBox = std::abs(x - 60) <= 4 && std::abs(y - 40) <= 2;
+                const int level = inBox ? levels[size_t((y - 38) * 9 + (x - 56))] : 0;
+                const Px4 want = level ? OnWhite(int(std::nearbyint(level * Pct(opacity) / 255.0))) : White;
+                EXPECT_EQ(At(x, y), want) << opacity << " at " << x << "," << y;
+            }
+        UndoStep(n);
+        EXPECT_EQ(Layer(), before);
+    }
+    EXPECT_EQ(levels[2 * 9 + 4], 255);
+}
+
 TEST_F(Shapes, ALineOfBrushEffectsIsTakenBackWhereTheEffectReachesPastTheBrush) {
     CurrentTool = ToolLine;
     ActiveBrush = 3;
@@ -312,6 +337,7 @@ TEST_F(Shapes, ALineOfBrushEffectsIsTakenBackWhereTheEffectReachesPastTheBrush) 
     ActiveBrushFX = 0;
     Drag(30, 30, {{40, 30}});
     EXPECT_EQ(UndoCount(n), 0);
+    EXPECT_EQ(+Img(n).Changed, 0);
     EXPECT_TRUE(Painted().empty());
     uint16_t message = ActiveWindow;
     ASSERT_NE(message, w);
@@ -523,6 +549,13 @@ TEST_F(Shapes, TheGradientToolDrawsFromTheDragInOneStep) {
     Drag(60, 40, {{66, 48}});
     for (int x = 0; x < 120; ++x) EXPECT_EQ(At(x, 44), CircleAt(x, 44, 60, 40, 10, false)) << x;
     UndoStep(n);
+    EXPECT_EQ(Layer(), before);
+    // No gradient at all: nothing to draw.
+    FreeGradients();
+    const uint16_t steps = UndoCount(n);
+    Drag(60, 40, {{66, 48}});
+    while (MouseButtonDown(LeftButton)) {}   // the tool took none of the drag
+    EXPECT_EQ(UndoCount(n), steps);
     EXPECT_EQ(Layer(), before);
 }
 
