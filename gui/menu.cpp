@@ -456,6 +456,13 @@ void RunPopupMenu(int16_t x, int16_t y, const uint8_t* list, int16_t& result) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
+        // A click may come in the same poll as the move onto its item: the
+        // highlight follows the pointer first, so the item under it is taken.
+        if (MouseX != lastX || MouseY != lastY) {
+            lastX = MouseX;
+            lastY = MouseY;
+            Track(p);
+        }
         if (p.InUpBox() || p.InDownBox()) {
             ScrollWhileHeld(p, p.InUpBox() ? -1 : 1);
             lastX = MouseX;

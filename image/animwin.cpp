@@ -16,6 +16,7 @@
 #include "image/animation.h"
 #include "image/checker.h"
 #include "image/compose.h"
+#include "image/layericons.h"
 #include "image/layers.h"
 #include "image/slots.h"
 #include "shell/config.h"
@@ -58,6 +59,14 @@ void PlayActiveAnimation() { MakeAnimationPreview(ActiveAnimation()); }
 
 int32_t Nearest(double v) { return int32_t(std::nearbyint(v)); }
 
+
+// The frame buttons carry the Layer window's pictures, 2 pixels in from each button's left.
+void PaintFrameButtons(int16_t x1, int16_t y1, int16_t, int16_t) {
+    DrawNewLayerIcon(x1, y1);
+    DrawDuplicateLayerIcon(x1 + 20, y1);
+    DrawDeleteLayerIcon(x1 + 40, y1);
+}
+
 }  // namespace
 
 void ShowAnimationWindow() {
@@ -88,6 +97,7 @@ void ShowAnimationWindow() {
     AddCommandButton(160, 84, 178, 100, "", NewLayerDialog, 0);
     AddCommandButton(180, 84, 198, 100, "", DuplicateLayerDialog, 0);
     AddCommandButton(200, 84, 218, 100, "", DeleteLayer, 0);
+    AddPaintArea(162, 84, 217, 99, PaintFrameButtons);
     AddHint(160, 84, 178, 100, "New frame");
     AddHint(180, 84, 198, 100, "Duplicate frame");
     AddHint(200, 84, 218, 100, "Delete frame");

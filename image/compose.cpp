@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <vector>
 #include "gui/display.h"
 #include "gui/hint.h"
 #include "gui/input.h"
@@ -51,6 +53,8 @@ alignas(16) uint8_t g_backB[MaxRow * 4];
 alignas(16) uint8_t g_layerRow[MaxRow * 4];
 uint8_t g_selRows[3][MaxRow + 2];
 int32_t g_bevel[MaxRow + 2];
+alignas(16) uint8_t g_shadowRow[MaxRow * 4];
+uint32_t g_composePass = 0;        // counts ComposeRows calls: a layer's shadow is taken afresh in each
 uint16_t g_memoryImage = 0;        // the one image RenderImage composites while RenderToMemory is 1
 
 bool ValidImage(uint16_t image) { return image >= 1 && image <= kMaxImages; }
@@ -418,6 +422,14 @@ void InvalidateImageRect(uint16_t image, int32_t x1, int32_t y1, int32_t x2, int
     const ImageSlot& s = Img(image);
     // A slice of no rows (or fewer) would never finish: refused like a rectangle that misses.
     if (x1 >= s.Width || y1 >= s.Height || x2 < 0 || y2 < 0 || rows <= 0 || x2 < x1 || y2 < y1) return;
+    // A change under a layer shadow also changes the shadow around it.
+    if (const int32_t reach = ShadowReach(image); reach > 0) {
+        if (rows >= int64_t(y2) - y1 + 1) rows = int32_t(std::min<int64_t>(int64_t(y2) - y1 + 1 + 2 * reach, 32767));
+        x1 = int32_t(std::max<int64_t>(int64_t(x1) - reach, INT32_MIN));
+        y1 = int32_t(std::max<int64_t>(int64_t(y1) - reach, INT32_MIN));
+        x2 = int32_t(std::min<int64_t>(int64_t(x2) + reach, INT32_MAX));
+        y2 = int32_t(std::min<int64_t>(int64_t(y2) + reach, INT32_MAX));
+    }
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     x2 = std::min(x2, s.Width - 1);
@@ -441,6 +453,7 @@ void ComposeRows(uint16_t image) {
     DirtyRegion& d = DirtyRegions[image];
     if (d.Done) return;
     const int32_t start = GetTicks();
+    ++g_composePass;
     const uint8_t editTarget = s.EditTarget;
     s.EditTarget = 0;
 
@@ -484,6 +497,9 @@ void ComposeRows(uint16_t image) {
         for (int32_t j = 1; j <= layerCount; ++j) {
             const LayerRecord& l = s.Layer(j);
             if (!l.Visible) continue;
+            // The shadow lies under the layer and reaches beyond its box.
+            if (l.ShadowOn && l.Transparency != 255 && ShadowRow(image, uint16_t(j), f, y, n, g_shadowRow))
+                AlphaRun(g_composite, g_shadowRow, nullptr, n, uint8_t(255 - l.Transparency), toMemory);
             int32_t i1, i2;
             const uint8_t* src;
             if (!GridSpan(l.PixelBlock, l.X, l.Y, l.Width, l.Height, 4, f, last, y, i1, i2, src)) continue;
@@ -505,7 +521,6 @@ void ComposeRows(uint16_t image) {
                 std::memcpy(g_layerRow + 4 * i1, src, size_t(i2 - i1 + 1) * 4);
                 BlendRow(type, g_layerRow, g_composite, f, y, t1, t2);
                 AdjustRow(l, g_layerRow, t1, t2);
-                if (l.ShadowOn) ShadowRow(image, uint16_t(j), f + t1, y, t2 - t1 + 1, g_layerRow + 4 * t1);
                 if (bevel) BevelRow(image, uint16_t(j), f, y, n, g_layerRow);
                 if (grid) GridRow(image, uint16_t(j), f + t1, y, t2 - t1 + 1, g_layerRow + 4 * t1);
                 p = g_layerRow + 4 * i1;
@@ -628,7 +643,171 @@ void RedrawPendingImage() {
     if (w >= 1 && w <= MaxWindows && WindowTable[w].InUse) DrawWindow(w);
 }
 
-void ShadowRow(uint16_t, uint16_t, int32_t, int32_t, int32_t, uint8_t*) {}
+// ---- the layer shadow ----
+// The layer's coverage (255 - T, scaled by an enabled mask), moved by the distance
+// away from the light's angle, spread by three box passes whose radii add up to the
+// blur, in the shadow colour at the visibility's weight. Each ComposeRows call takes
+// the blurred coverage afresh for the rows of its slice, so painting never leaves a
+// stale shadow behind.
+namespace {
+
+struct ShadowShape {
+    int32_t dx, dy, blur;
+    uint8_t weight;
+};
+
+ShadowShape ShadowOf(const LayerRecord& l) {
+    // Values from a hostile file stay within what a row can afford.
+    const int32_t d = std::clamp<int32_t>(l.ShadowDistance, 0, 256);
+    const double a = double(l.ShadowAngle) * std::numbers::pi / 180.0;
+    ShadowShape g;
+    g.dx = int32_t(std::nearbyint(-std::cos(a) * d));
+    g.dy = int32_t(std::nearbyint(std::sin(a) * d));
+    g.blur = std::clamp<int32_t>(l.ShadowBlur, 0, 64);
+    g.weight = uint8_t((255 * std::clamp<int32_t>(l.ShadowVisibility, 0, 100) + 49) / 100);
+    return g;
+}
+
+struct ShadowCache {
+    uint16_t image = 0, layer = 0;
+    uint32_t pass = 0;
+    int32_t x0 = 0, n = 0, y0 = 0, rows = 0;
+    std::vector<uint8_t> grid, other, line, division;   // the coverage and the passes' work rows
+    std::vector<int32_t> sums;
+};
+ShadowCache g_shadowCache[8];
+int g_nextShadowCache = 0;
+constexpr int32_t MaxShadowRows = 256;   // rows taken at once; a taller slice takes them again
+
+// (sum + r) / span for every sum a pass of radius r meets: the nearest, since an odd
+// span has no halves.
+void DivisionTable(std::vector<uint8_t>& t, int32_t r) {
+    const int32_t span = 2 * r + 1;
+    t.resize(size_t(255 * span + 1));
+    for (int32_t v = 0; v <= 255 * span; ++v) t[size_t(v)] = uint8_t((v + r) / span);
+}
+
+// One box pass of radius r along a row of count values, zero beyond its ends.
+void RowPass(uint8_t* v, int32_t count, int32_t r, const uint8_t* div, uint8_t* line) {
+    if (std::find_if(v, v + count, [](uint8_t a) { return a != 0; }) == v + count) return;   // stays clear
+    int32_t sum = 0;
+    for (int32_t k = 0; k <= std::min(r, count - 1); ++k) sum += v[k];
+    for (int32_t i = 0; i < count; ++i) {
+        line[i] = div[sum];
+        if (i + r + 1 < count) sum += v[i + r + 1];
+        if (i - r >= 0) sum -= v[i - r];
+    }
+    std::memcpy(v, line, size_t(count));
+}
+
+// One box pass of radius r down every column of a w x h grid, row by row with a sum per column.
+void ColumnPass(const uint8_t* in, uint8_t* out, int32_t w, int32_t h, int32_t r, const uint8_t* div,
+                std::vector<int32_t>& sums) {
+    sums.assign(size_t(w), 0);
+    int32_t* sum = sums.data();
+    for (int32_t k = 0; k <= std::min(r, h - 1); ++k)
+        for (int32_t x = 0; x < w; ++x) sum[x] += in[size_t(k) * w + x];
+    for (int32_t i = 0; i < h; ++i) {
+        uint8_t* o = out + size_t(i) * w;
+        for (int32_t x = 0; x < w; ++x) o[x] = div[sum[x]];
+        if (i + r + 1 < h) {
+            const uint8_t* a = in + size_t(i + r + 1) * w;
+            for (int32_t x = 0; x < w; ++x) sum[x] += a[x];
+        }
+        if (i - r >= 0) {
+            const uint8_t* d = in + size_t(i - r) * w;
+            for (int32_t x = 0; x < w; ++x) sum[x] -= d[x];
+        }
+    }
+}
+
+// The blurred coverage of rows y0..y0 + rows - 1, columns x0..x0 + n - 1 (image
+// coordinates of the shadow), with the blur's margin around it.
+void TakeShadow(ShadowCache& c, const LayerRecord& l, const ShadowShape& g) {
+    const int32_t b = g.blur, gw = c.n + 2 * b, gh = c.rows + 2 * b;
+    const int64_t gx0 = int64_t(c.x0) - g.dx - b, gy0 = int64_t(c.y0) - g.dy - b;
+    c.grid.assign(size_t(gw) * size_t(gh), 0);
+    const int64_t lx = l.X, ly = l.Y, lw = l.Width, lh = l.Height;
+    const bool masked = l.HasMask && l.MaskEnabled;
+    const int64_t c1 = std::max<int64_t>(gx0, lx), c2 = std::min<int64_t>(gx0 + gw - 1, lx + lw - 1);
+    for (int32_t r = 0; r < gh && c1 <= c2; ++r) {
+        const int64_t row = gy0 + r - ly;
+        if (row < 0 || row >= lh) continue;
+        const uint8_t* p = BlockAt(l.PixelBlock, (row * lw + (c1 - lx)) * 4, (c2 - c1 + 1) * 4);
+        if (!p) continue;
+        const uint8_t* m = masked ? BlockAt(l.MaskBlock, row * lw + (c1 - lx), c2 - c1 + 1) : nullptr;
+        uint8_t* out = c.grid.data() + size_t(r) * size_t(gw) + size_t(c1 - gx0);
+        for (int64_t i = 0; i <= c2 - c1; ++i) {
+            const uint8_t cover = uint8_t(255 - p[4 * i + 3]);
+            out[i] = m ? uint8_t(255 - TransparencyTable[cover][m[i]]) : cover;
+        }
+    }
+    const int32_t radii[3] = {(b + 2) / 3, (b + 1) / 3, b / 3};
+    c.line.resize(size_t(gw));
+    c.other.resize(c.grid.size());
+    for (int32_t r : radii) {
+        if (r == 0) continue;
+        DivisionTable(c.division, r);
+        for (int32_t y = 0; y < gh; ++y)
+            RowPass(c.grid.data() + size_t(y) * size_t(gw), gw, r, c.division.data(), c.line.data());
+        ColumnPass(c.grid.data(), c.other.data(), gw, gh, r, c.division.data(), c.sums);
+        c.grid.swap(c.other);
+    }
+}
+
+}  // namespace
+
+int32_t ShadowReach(uint16_t image) {
+    if (!ValidImage(image)) return 0;
+    const ImageSlot& s = Img(image);
+    int32_t reach = 0;
+    const int32_t count = std::min<int32_t>(s.LayerCount, kMaxLayers);
+    for (int32_t j = 1; j <= count; ++j) {
+        const LayerRecord& l = s.Layer(j);
+        if (!l.ShadowOn) continue;
+        const ShadowShape g = ShadowOf(l);
+        reach = std::max(reach, std::max(std::abs(g.dx), std::abs(g.dy)) + g.blur);
+    }
+    return reach;
+}
+
+bool ShadowRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row) {
+    if (!ValidImage(image) || layer < 1 || layer > kMaxLayers || n <= 0 || n > MaxRow) return false;
+    const LayerRecord& l = Img(image).Layer(layer);
+    if (l.Width <= 0 || l.Height <= 0) return false;
+    const ShadowShape g = ShadowOf(l);
+    // Rows and columns the shadow cannot reach are passed by at once.
+    const int64_t top = int64_t(l.Y) + g.dy - g.blur, bottom = int64_t(l.Y) + l.Height - 1 + g.dy + g.blur;
+    const int64_t left = int64_t(l.X) + g.dx - g.blur, right = int64_t(l.X) + l.Width - 1 + g.dx + g.blur;
+    if (y < top || y > bottom || right < x || left > int64_t(x) + n - 1) return false;
+    ShadowCache* c = nullptr;
+    for (ShadowCache& e : g_shadowCache)
+        if (e.image == image && e.layer == layer) c = &e;
+    if (!c) {
+        c = &g_shadowCache[g_nextShadowCache];
+        g_nextShadowCache = (g_nextShadowCache + 1) % 8;
+        c->image = image, c->layer = layer, c->pass = 0;
+    }
+    if (c->pass != g_composePass || c->x0 != x || c->n != n || y < c->y0 || y >= c->y0 + c->rows) {
+        const DirtyRegion& d = DirtyRegions[image];
+        c->pass = g_composePass;
+        c->x0 = x, c->n = n, c->y0 = y;
+        c->rows = int32_t(std::clamp<int64_t>(std::min<int64_t>(RowsPerSlice, int64_t(d.LastRow) - y + 1), 1,
+                                              MaxShadowRows));
+        TakeShadow(*c, l, g);
+    }
+    const int32_t gw = n + 2 * g.blur;
+    const uint8_t* a = c->grid.data() + size_t(y - c->y0 + g.blur) * size_t(gw) + size_t(g.blur);
+    const uint8_t color[3] = {Clamp255(l.ShadowRed), Clamp255(l.ShadowGreen), Clamp255(l.ShadowBlue)};
+    bool any = false;
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t* p = row + 4 * i;
+        p[0] = color[0], p[1] = color[1], p[2] = color[2];
+        p[3] = a[i] == 0 ? 255 : TransparencyTable[a[i]][g.weight];
+        any = any || p[3] != 255;
+    }
+    return any;
+}
 
 void BevelRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row) {
     if (!ValidImage(image) || layer < 1 || layer > kMaxLayers || n <= 0 || n > MaxRow) return;

@@ -45,7 +45,10 @@ void RenderPending();                  // one slice of every pending image (the 
 void ComposeRows(uint16_t image);      // one slice of the image's pending rectangle
 void RenderImage(uint16_t image);      // the image's pending rectangle to the end, behind a progress strip
 void RedrawPendingImage();             // PendingRedrawProc: draws PendingImageRedraw's window, clears it
+// The layer's shadow over n pixels of image row y from column x, as pixels to compose
+// under the layer; false when none of them is touched by it.
+bool ShadowRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row);
+int32_t ShadowReach(uint16_t image);   // how far any layer's shadow reaches beyond its layer, 0 none
 // Live-effect steps over n pixels of a layer row that starts at image column x of row y.
-void ShadowRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row);
 void BevelRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row);
 void GridRow(uint16_t image, uint16_t layer, int32_t x, int32_t y, int32_t n, uint8_t* row);

@@ -24,6 +24,7 @@ int16_t GridSizeX = 16, GridSizeY = 16;
 int16_t GridStartX = 0, GridStartY = 0;
 uint8_t GridWhileEditing = 0, GridOnImages = 0, GridAbsolutePixels = 0;
 PointerInformation PointerInfo{};
+void (*PointerInfoHook)() = nullptr;
 uint16_t GridDialogWindow = 0;
 uint16_t BackgroundDialogWindow = 0;
 void (*ImageWindowMouse)(int16_t x, int16_t y) = nullptr;
@@ -511,7 +512,7 @@ void UpdatePointerInfo(uint16_t image, int32_t x, int32_t y, int32_t w, int32_t 
     PointerInfo.Width = z > 0 ? w / z : w;
     PointerInfo.Height = z > 0 ? h / z : h;
     std::memcpy(PointerInfo.Color, colour, 4);
-    // The Brushes window's Information page redraws itself from here once it exists.
+    if (PointerInfoHook) PointerInfoHook();
 }
 
 // ---------------------------------------------------------------- Grid dialog

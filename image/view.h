@@ -21,6 +21,8 @@ struct PointerInformation {
     uint8_t Color[4];                         // R, G, B, T
 };
 extern PointerInformation PointerInfo;
+// Called after each UpdatePointerInfo; the Brushes window installs its Information page's redraw.
+extern void (*PointerInfoHook)();
 
 extern uint16_t GridDialogWindow;             // 0 while closed
 extern uint16_t BackgroundDialogWindow;       // 0 while closed

@@ -15,6 +15,7 @@
 #include "paint/colour.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
+#include "paint/toolpal.h"
 #include "shell/config.h"
 
 uint16_t ColorWindow = 0;
@@ -102,6 +103,7 @@ void RedrawColorViews() {
     if (ActiveGradient < 3) RedrawGradientWindow();
     if (WindowShown(PickerWindow)) DrawWindow(PickerWindow);
     RedrawColorWindow();
+    RedrawToolPalette();   // its swatches
 }
 
 // ---------------------------------------------------------------- colour window
@@ -164,6 +166,7 @@ void PaintColorTab(int16_t x1, int16_t y1, int16_t, int16_t) {
 void ColorTabClick(int16_t, int16_t) {
     if (ActiveGradient < 3) RedrawGradientWindow();
     if (WindowShown(PickerWindow)) DrawWindow(PickerWindow);
+    RedrawToolPalette();
 }
 
 void PaintPalette(int16_t x1, int16_t y1, int16_t, int16_t) {
@@ -439,6 +442,7 @@ void ColorPickerChanged(int16_t, int16_t) {
     PickerChanged = 0;
     RedrawColorWindow();
     if (ActiveGradient < 3) RedrawGradientWindow();
+    RedrawToolPalette();
 }
 
 void PickHueBarColor(int16_t x, int16_t) {

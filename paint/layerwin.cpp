@@ -21,6 +21,7 @@
 #include "image/blendlist.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/layericons.h"
 #include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
@@ -126,27 +127,10 @@ void TypeIcon(int32_t x, int32_t y) {
     DrawRectOutline(x + 2, y + 3, x + 10, y + 10, Rgb(0, 0, 0));
     DrawRectOutline(x + 6, y + 6, x + 14, y + 13, Rgb(0, 0, 0));
 }
-void PlusIcon(int32_t x, int32_t y) {   // new layer: a sheet with a plus
-    DrawRectOutline(x + 3, y + 2, x + 12, y + 13, Rgb(0, 0, 0));
-    DrawLine(x + 7, y + 5, x + 7, y + 10, Rgb(0, 128, 0));
-    DrawLine(x + 5, y + 7, x + 10, y + 7, Rgb(0, 128, 0));
-    DrawLine(x + 5, y + 8, x + 10, y + 8, Rgb(0, 128, 0));
-}
-void CopyIcon(int32_t x, int32_t y) {   // duplicate: two sheets
-    DrawRectOutline(x + 2, y + 2, x + 9, y + 10, Rgb(0, 0, 0));
-    DrawRectOutline(x + 5, y + 5, x + 12, y + 13, Rgb(0, 0, 0));
-}
-void BinIcon(int32_t x, int32_t y) {    // delete: a red cross
-    DrawLine(x + 3, y + 3, x + 12, y + 12, Rgb(200, 0, 0));
-    DrawLine(x + 4, y + 3, x + 12, y + 11, Rgb(200, 0, 0));
-    DrawLine(x + 12, y + 3, x + 3, y + 12, Rgb(200, 0, 0));
-    DrawLine(x + 11, y + 3, x + 3, y + 11, Rgb(200, 0, 0));
-}
-
 void PaintLayerButtons(int16_t x1, int16_t y1, int16_t, int16_t) {
-    PlusIcon(x1 + 1, y1 + 1);
-    CopyIcon(x1 + 21, y1 + 1);
-    BinIcon(x1 + 41, y1 + 1);
+    DrawNewLayerIcon(x1 + 1, y1 + 1);
+    DrawDuplicateLayerIcon(x1 + 21, y1 + 1);
+    DrawDeleteLayerIcon(x1 + 41, y1 + 1);
 }
 
 // Stores the Setup fields into a layer.

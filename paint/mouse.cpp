@@ -13,16 +13,21 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/lasso.h"
+#include "image/selection.h"
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/colour.h"
+#include "paint/bezier.h"
 #include "paint/engine.h"
+#include "paint/fill.h"
 #include "paint/gradient.h"
+#include "paint/gradtool.h"
 #include "paint/loaders.h"
 #include "paint/movetool.h"
+#include "paint/shapes.h"
 #include "paint/texttool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
@@ -190,6 +195,15 @@ void ImageMousePress(int16_t x, int16_t y) {
     case ToolPick: PickColor(image, px, py); break;
     case ToolMove: MoveToolDrag(image, px, py); break;
     case ToolLasso: LassoSelect(image, px, py); break;
+    case ToolSelect: DragSelectionShape(image, px, py, MarqueeShape); break;
+    case ToolFill: FloodFillAt(image, s.CurrentLayer, px, py); break;
+    case ToolPan: PanTool(image); break;
+    case ToolGradient: GradientTool(image, px, py); break;
+    case ToolLine: ShapeTool(image, px, py, ShapeLine); break;
+    case ToolBezier: BezierTool(image, px, py); break;
+    case ToolEllipse: ShapeTool(image, px, py, ShapeEllipse); break;
+    case ToolPolygon: PolyLineTool(image, px, py); break;
+    case ToolRectangle: ShapeTool(image, px, py, ShapeRectangle); break;
     case ToolText:
         if (TextToolProc) TextToolProc(image, px, py);
         break;

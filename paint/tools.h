@@ -28,6 +28,6 @@ extern PStr<32> MarqueeShapeName, SprayKindName, BrushFXName, FillKindName;
 void InitToolSelection();                     // the start values above (PaintMode 1)
 
 extern uint16_t ToolPaletteWindow;            // the Tools window's number, 0 until it is created
-// Makes a tool cell current as the keyboard's tool letters do: the previous
-// tool is kept and the Tool options page follows.
+// Makes a tool cell current without its popup: the previous tool is kept, the
+// Tool options page follows and both windows are redrawn.
 void SelectToolCell(int16_t cell);

@@ -8,8 +8,13 @@
 #include "gui/window.h"
 #include "image/animation.h"
 #include "image/quickzoom.h"
+#include "image/selection.h"
+#include "paint/brushwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradwin.h"
+#include "paint/layerwin.h"
+#include "paint/tools.h"
+#include "paint/toolwin.h"
 #include "shell/startup.h"
 
 int32_t MaxMemoryUse = 0;
@@ -32,7 +37,7 @@ bool ZoomFitWindow = false, GradientDrawEnds = false;
 int16_t GradientPoints = 32, GradientCycling = 1;
 bool PenIgnoreAlpha = false, EraserIgnorePressure = false, FillIgnoreAlpha = false;
 int16_t FillFuzziness = 0;
-bool AutoEffectPreview = false, SelectionAntialiasing = false;
+bool AutoEffectPreview = false;   // SelectionAntialiasing belongs to image/selection
 int16_t ObjectDrawWith = 0;
 bool ObjectFill = false, DisplayFrameNumber = false, AutodetectAnimations = false, ShowTipsOnStartup = false;
 int16_t ActiveTip = 1;
@@ -240,8 +245,15 @@ void SaveConfiguration() {
     // tool windows report their open state and rectangle here once they exist;
     // until then each keeps the place it was read with.
     ToolWindowPosition.visible = 1;
+    NoteWindowPosition(BrushWindow, BrushWindowPosition);
+    if (ToolPaletteWindow >= 1 && ToolPaletteWindow <= MaxWindows && WindowTable[ToolPaletteWindow].InUse) {
+        ToolWindowPosition.x = int16_t(WindowTable[ToolPaletteWindow].X1);
+        ToolWindowPosition.y = int16_t(WindowTable[ToolPaletteWindow].Y1);
+    }
+    NoteWindowPosition(ToolOptionsWindow, ToolSetupWindowPosition);
     NoteWindowPosition(ColorWindow, ColorWindowPosition);
     NoteWindowPosition(GradientWindow, GradientWindowPosition);
+    NoteWindowPosition(LayerWindow, LayerWindowPosition);
     NoteWindowPosition(PickerWindow, PickerWindowPosition);
     NoteWindowPosition(AnimationWindow, AnimationWindowPosition);
     if (QuickZoomWindow >= 1 && QuickZoomWindow <= MaxWindows && WindowTable[QuickZoomWindow].InUse) {

@@ -47,7 +47,7 @@ extern int16_t GradientPoints;          // 32..1024
 extern int16_t GradientCycling;         // 1 none, 2 normal, 3 ping pong
 extern bool PenIgnoreAlpha, EraserIgnorePressure, FillIgnoreAlpha;
 extern int16_t FillFuzziness;           // 0..64
-extern bool AutoEffectPreview, SelectionAntialiasing;
+extern bool AutoEffectPreview;          // SelectionAntialiasing: image/selection.h
 extern int16_t ObjectDrawWith;          // 0 nothing, 1 brush, 2 brush FX, 3 spray
 extern bool ObjectFill, DisplayFrameNumber, AutodetectAnimations, ShowTipsOnStartup;
 extern int16_t ActiveTip;               // 1..46

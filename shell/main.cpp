@@ -5,6 +5,7 @@
 #include "gui/winsvc.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "paint/toolwin.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
 
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     // (nothing to set); display layer; mouse; GUI toolkit (ProgramDirectory here;
     // the window table and the empty IdleHook with the window manager);
     // processor detection; memory engine; application; (plug-in host;) image core;
-    // then tool windows and dialogs, editing dialogs, effect dialogs, script
+    // tool windows and dialogs; then editing dialogs, effect dialogs, script
     // interpreter, help viewer, printing, menus and text tool with their Parts.
     // A fault of the program reports itself from a fresh image (it ends here then).
     ReportHandedOverFault();
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
     InitApplicationState();
     InitImageUnit();
     InitCompositor();
+    InitToolOptionLists();
+    InitDialogDefaults();
     // The start-up probes (an optional pointer file, say) leave no error code
     // for the exit procedure to report.
     SetLastError(0);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include "effects/effectdlg.h"
+#include "effects/texture.h"
 #include "gui/click.h"
 #include "gui/hint.h"
 #include "gui/input.h"
@@ -32,7 +33,9 @@
 #include "image/view.h"
 #include "paint/layerwin.h"
 #include "paint/mouse.h"
+#include "paint/toolpal.h"
 #include "paint/tools.h"
+#include "paint/toolwin.h"
 #include "shell/config.h"
 #include "shell/menubar.h"
 #include "shell/recent.h"
@@ -245,6 +248,8 @@ void StartPass() {
             if ((s.EditTarget == 1 && !mask) || (s.EditTarget == 2 && s.HasSelection != 1)) s.EditTarget = 0;
         }
         RedrawLayerWindow();
+        RedrawTexturePreview();
+        RedrawToolPalette();
         ImageStateChanged = 0;
     }
 }
@@ -279,7 +284,7 @@ void HandleLeftClick() {
             TrackMenuBar();
             return;
         } else if (x >= ScreenMaxX - 17 && x <= ScreenMaxX - 2 && y >= ScreenMaxY - 14 && y <= ScreenMaxY - 1) {
-            // MinimizeMainWindow: with the tools palette.
+            MinimizeMainWindow();
         } else if (InTaskBarStrip(x, y)) {
             HandleTaskBarClick(false);
         }
@@ -287,7 +292,18 @@ void HandleLeftClick() {
     const uint16_t w = WindowAtPoint(int16_t(x), int16_t(y));
     if (w != 0 && IsToolWindow(w)) {
         HandleWindowClick(w);
-        // The Tools window's "Open file" and "Save file" cells: with the tools palette.
+        // The Tools window's "Open file" and "Save file" cells are commands:
+        // they run, and the tool chosen before comes back. While a modal
+        // dialog waits they are refused, as F3 and F2 are.
+        if (CurrentTool == ToolOpen || CurrentTool == ToolSave) {
+            if (modal) Refuse();
+            else if (CurrentTool == ToolOpen) OpenImage(true);
+            else if (HasImage()) SaveImage(uint16_t(ActiveImage), false);
+            CurrentTool = PreviousTool;
+            ToolOptionsPage = int16_t(CurrentTool - 2);
+            RedrawToolPalette();
+            RedrawToolOptions();
+        }
         return;
     }
     if (w != 0) {
@@ -435,22 +451,7 @@ void HandleCharacterKey(uint8_t code) {
         break;
     }
     const int cell = ToolLetterCell(code);
-    if (cell != 0) {
-        // ToolPaletteClick(((cell - 1) mod 2) * 24, ((cell - 1) div 2) * 24) with the tools palette;
-        // until then the letters of the tools in the program select them directly.
-        switch (cell) {
-        case ToolEraser:
-        case ToolBrush:
-        case ToolSpray:
-        case ToolBrushFX:
-        case ToolZoom:
-        case ToolMove:
-        case ToolLasso:
-        case ToolText:
-        case ToolPick: SelectToolCell(int16_t(cell)); break;
-        default: break;
-        }
-    }
+    if (cell != 0) ToolPaletteClick(int16_t(((cell - 1) % 2) * 24), int16_t(((cell - 1) / 2) * 24));
 }
 
 void HandleKey() {

@@ -10,10 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "effects/adjust.h"
 #include "effects/effectdlg.h"
 #include "effects/effectrun.h"
+#include "effects/explorer.h"
+#include "effects/liveeffects.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "effects/texture.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/input.h"
@@ -38,9 +42,13 @@
 #include "image/transform.h"
 #include "image/undo.h"
 #include "image/view.h"
+#include "paint/brushwin.h"
 #include "paint/colourwin.h"
+#include "paint/custombrush.h"
+#include "paint/filldlg.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
+#include "paint/toolwin.h"
 #include "shell/about.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -236,7 +244,7 @@ void BuildEdit(MenuBuild& b) {
     w.Item("Remove undo;Remove undo for current image to save memory.", On(HasUndo()));
     w.Separator();
     w.Sub("Transform", transform, 200);
-    w.Item("Fill with;Fill current image with color, pattern, etc.", Later);
+    w.Item("Fill with;Fill current image with color, pattern, etc.", On(img));
 }
 
 void BuildImage(MenuBuild& b) {
@@ -244,14 +252,14 @@ void BuildImage(MenuBuild& b) {
     uint8_t *adjust, *mode, *transform, *anim;
     {
         ListWriter a = NewSub(b, adjust);
-        a.Item("Levels;Adjust color levels in current image.", Later);
-        a.Item("Auto contrast;Automaticaly add contrast to image.", Later);
-        a.Item("Variations;Choose another color variation for image.", Later);
+        a.Item("Levels;Adjust color levels in current image.", On(img));
+        a.Item("Auto contrast;Automaticaly add contrast to image.", On(img));
+        a.Item("Variations;Choose another color variation for image.", On(img));
         a.Separator();
-        a.Item("Hue and saturation;Adjust Hue,Saturation and Lightness in image.", Later);
+        a.Item("Hue and saturation;Adjust Hue,Saturation and Lightness in image.", On(img));
         a.Item("Brightness and contrast;Adjust brightness and contrast of image.", MenuDisabled);
         a.Separator();
-        a.Item("Channel mixer;Move or exchange channels, mask or selections.", Later);
+        a.Item("Channel mixer;Move or exchange channels, mask or selections.", On(img));
     }
     {
         ListWriter m = NewSub(b, mode);
@@ -259,8 +267,8 @@ void BuildImage(MenuBuild& b) {
         m.Item("Mask;Edit mask content.", On(img && Active().EditTarget != 1 && MaskPresent()));
         m.Item("Selection;Edit selection content.", MenuDisabled);
         m.Separator();
-        // The texture preview is not in the program yet: it is never shown.
-        m.Item(std::string("Texture mode|") + "\x07" + "Off" + "\x06" + ";Turn ON or OFF texture mode.", Later);
+        m.Item(std::string("Texture mode|") + "\x07" + (TexturePreviewShown() ? "On" : "Off") + "\x06" +
+               ";Turn ON or OFF texture mode.");
     }
     {
         ListWriter t = NewSub(b, transform);
@@ -297,7 +305,7 @@ void BuildImage(MenuBuild& b) {
     w.Item("Information;Show information about image.", On(img));
     w.Item("Background;Choose image background type.");
     w.Item("Image grid;Turn ON or OFF image grid displaying.", On(img));
-    w.Item("Histogram;View image colors histogram.", Later);
+    w.Item("Histogram;View image colors histogram.", On(img));
     w.Separator();
     w.Item("Convert;Convert image to animation or animation to image.", On(img));
     w.Sub("Animation", anim, 400);
@@ -310,9 +318,9 @@ void BuildLayer(MenuBuild& b) {
     uint8_t *live, *text, *addMask, *maskOps, *transform, *arrange;
     {
         ListWriter e = NewSub(b, live);
-        e.Item("Layer shadow", MenuDisabled);
-        e.Item("Bevel and emboss", Later);
-        e.Item("Layer grid", Later);
+        e.Item("Layer shadow", On(img));
+        e.Item("Bevel and emboss", On(img));
+        e.Item("Layer grid", On(img));
         e.Separator();
         e.Item("Clear all effects", On(shadow || bevel || grid));
         e.Item("Copy effects to all layers", On(img));
@@ -412,7 +420,7 @@ void BuildEffects(MenuBuild& b) {
     }
     ListWriter w(b.top, MenuListSize);
     w.Item("Repeat effect|F6;Repeat last used effect on this image.", On(HasImage() && LastEffect != 0));
-    w.Item("Effect explorer;Preview effects in categories.", Later);
+    w.Item("Effect explorer;Preview effects in categories.", On(HasImage()));
     w.Separator();
     for (int c = 1; c <= k; ++c) w.Sub(cats[c].name.View(), lists[c], uint16_t(c * 100));
     w.Separator();
@@ -435,8 +443,8 @@ void BuildSelect(MenuBuild& b) {
         t.Item("Horizontal flip;Flip selection horizontaly.", On(HasSelection()));
         t.Item("Vertical flip;Flip selection verticaly.", On(HasSelection()));
         t.Separator();
-        t.Item("Smooth border;Smooth borders of current selection.", Later);
-        t.Item("Expand border;Expand borders by one pixel.", Later);
+        t.Item("Smooth border;Smooth borders of current selection.", On(HasSelection()));
+        t.Item("Expand border;Expand borders by one pixel.", On(HasSelection()));
         t.Item("Crunch border;Crunch borders by one pixel.", MenuDisabled);
     }
     ListWriter w(b.top, MenuListSize);
@@ -448,8 +456,8 @@ void BuildSelect(MenuBuild& b) {
     w.Separator();
     w.Sub("Transform", transform, 100);
     w.Separator();
-    w.Item("Load selection;Load selection from disk.", Later);
-    w.Item("Save selection;Save current selection to disk.", Later);
+    w.Item("Load selection;Load selection from disk.", On(HasImage()));
+    w.Item("Save selection;Save current selection to disk.", On(HasSelection()));
 }
 
 void BuildSettings(MenuBuild& b) {
@@ -458,7 +466,7 @@ void BuildSettings(MenuBuild& b) {
         ListWriter t = NewSub(b, tools);
         t.Item("Color Picker;Better color mixing with RGB or CMYK components.");
         t.Item("Gradient editor;Edit and manage gradients.");
-        t.Item("Edit custom brush;Create custom brush.", Later);
+        t.Item("Edit custom brush;Create custom brush.");
         t.Separator();
         t.Item("Make screenshot|F12;Make screenshot image of current desktop.");
     }
@@ -490,12 +498,12 @@ void BuildSettings(MenuBuild& b) {
     w.Sub("Setup plugins", plugins, 100);
     w.Sub("Select skin", skins, 300);
     w.Separator();
-    w.Item("Show brushes", Later);
+    w.Item("Show brushes");
     w.Item("Show color picker");
     w.Item("Show gradients");
     w.Item("Show layers");
     w.Separator();
-    w.Item("Show tool options", Later);
+    w.Item("Show tool options");
     w.Item("Show quick zoom");
     w.Item("Animation controls");
 }
@@ -623,6 +631,7 @@ void EditAction(int r) {
     case 6: if (Active().HasSelection) CopySelection(image); return;
     case 7: if (ClipboardHolds()) PasteClipboard(image); return;
     case 15: if (UndoCount(image) > 0) DiscardUndo(image); return;
+    case 18: ShowFillDialog(image); return;
     case 201: case 203: case 204: case 205: case 207: case 208:
         // The selected area first becomes a layer of its own, which the transform then works on.
         if (!Active().HasSelection) return;
@@ -648,6 +657,12 @@ void ImageAction(int r) {
         case 6: ShowImageSizeDialog(image, 1); return;
         case 7: DuplicateImage(image); return;
         case 8: if (Active().HasSelection) CropImage(image); return;
+        case 13: ShowHistogram(image); return;
+        case 101: ShowLevelsDialog(image); return;
+        case 102: AutoContrast(image); return;
+        case 103: ShowVariations(image); return;
+        case 105: ShowHueSaturation(image); return;
+        case 108: ShowChannelMixer(image); return;
         case 15: ConvertImageAnimation(image); return;
         case 401: if (Active().IsAnimation && Active().LayerCount > 1) MakeAnimationPreview(image); return;
         case 403: if (Active().IsAnimation) FirstFrame(image); return;
@@ -666,6 +681,10 @@ void ImageAction(int r) {
     case 10: if (HasImage()) ShowImageInfo(uint16_t(ActiveImage)); return;
     case 11: ShowBackgroundDialog(); return;
     case 12: if (HasImage()) GridDialog(); return;
+    case 205:
+        if (TexturePreviewShown()) CloseTexturePreview();
+        else ShowTexturePreview();
+        return;
     case 201:
     case 202:
         if (!HasImage()) return;
@@ -714,6 +733,10 @@ void LayerAction(int r) {
     case 603: if (many) MoveLayerBackward(); return;
     case 604: if (many) MoveLayerToBegin(); return;
     case 10: if (l->HasMask) RemoveLayerMask(image); return;
+    case 101: case 102: case 103:
+        LiveEffectsPage = int16_t(r - 100);
+        ShowLiveEffects(image);
+        return;
     case 105: ClearEffects(*l, true, true, true); break;
     case 106: {
         ImageSlot& s = Active();
@@ -740,6 +763,10 @@ void LayerAction(int r) {
 void EffectsAction(int r, const MenuBuild& b) {
     if (r == 1) {
         if (HasImage()) RepeatLastEffect(uint16_t(ActiveImage));
+        return;
+    }
+    if (r == 2) {
+        if (HasImage()) ShowEffectExplorer(uint16_t(ActiveImage));
         return;
     }
     if (r >= 100) {
@@ -784,12 +811,15 @@ void SettingsAction(int r) {
         SetupPage = int16_t(r - 2);
         ShowSetupDialog();
         return;
+    case 13: OpenBrushWindow(); return;
     case 14: OpenColorWindow(); return;
     case 15: OpenGradientWindow(); return;
     case 16: OpenLayerWindow(); return;
     case 201: OpenPickerWindow(); return;
     case 202: OpenGradientEditor(); return;
+    case 203: OpenCustomBrushDialog(); return;
     case 205: MakeScreenShot(); return;
+    case 18: ShowToolOptions(); return;
     case 19: ShowQuickZoom(); return;
     case 20: ShowAnimationWindow(); return;
     default:
@@ -815,6 +845,11 @@ void SelectAction(int r) {
     case 5: ShowColorRangeDialog(image); return;
     case 105: if (HasSelection()) FlipSelectionHorizontal(image); return;
     case 106: if (HasSelection()) FlipSelectionVertical(image); return;
+    case 108: if (HasSelection()) SmoothSelectionBorder(image); return;
+    case 109: if (HasSelection()) ExpandSelectionBorder(image); return;
+    case 110: CrunchSelectionBorder(image); return;
+    case 9: LoadSelectionFile(image); return;
+    case 10: if (HasSelection()) SaveSelectionFile(image); return;
     default: return;
     }
 }

@@ -27,8 +27,10 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "effects/effectrun.h"
+#include "effects/liveeffects.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "effects/texture.h"
 #include "image/access.h"
 #include "image/blendtab.h"
 #include "image/clipboard.h"
@@ -39,12 +41,15 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "paint/colour.h"
+#include "paint/brushwin.h"
 #include "paint/layerwin.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "paint/mouse.h"
+#include "paint/toolpal.h"
+#include "paint/toolwin.h"
 #include "image/view.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
@@ -514,6 +519,7 @@ void MainProgram() {
         return ClipboardBuffer.HasData ? int64_t(ClipboardBuffer.Width) * ClipboardBuffer.Height * 5 : int64_t(0);
     };
     ImageWindowMouse = ImageMousePress;
+    InitBrushWindow();   // with the custom brush's generator, before the brushes load
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);
     };
@@ -547,20 +553,24 @@ void MainProgram() {
     InitRecentFiles();
     // 12.
     ApplySkin();
-    // 13. Tool windows by their saved visibility: Brushes (with its window),
-    //     colour, Gradients, Layer, Animation, Tool options (with theirs),
-    //     colour picker; the Tools window always, Quick Zoom, then the tip of
-    //     the day: with their windows.
+    // 13. Tool windows by their saved visibility: Brushes, colour, Gradients,
+    //     Layer, Animation, Tool options, colour picker; the Tools window
+    //     always; Quick Zoom, then the tip of the day.
+    if (BrushWindowPosition.visible) OpenBrushWindow();
     if (ColorWindowPosition.visible) OpenColorWindow();
     if (GradientWindowPosition.visible) OpenGradientWindow();
     if (LayerWindowPosition.visible) OpenLayerWindow();
     if (AnimationWindowPosition.visible) ShowAnimationWindow();
+    if (ToolSetupWindowPosition.visible) ShowToolOptions();
     if (PickerWindowPosition.visible) OpenPickerWindow();
+    OpenToolPalette();
     if (ZoomWindowRectangle.visible) ShowQuickZoom();
     if (ShowTipsOnStartup) ShowTipOfTheDay();
     // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;
     InitEffectHost();
+    InitLiveEffects();
+    TextureImageHook = [] { return uint16_t(ActiveImage); };
     IdleHook = StepEffects;
     // 15. The arrow.
     SetPointerShape(1);

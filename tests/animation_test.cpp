@@ -409,6 +409,12 @@ TEST_F(AnimationWindowTest, TheStripShowsTheFramesAndPicksOne) {
     // The current frame has its outline in the label colour, one pixel outside its box.
     EXPECT_EQ(ScreenGetPixel(sx - 1, sy + 10), TextColor);
     EXPECT_NE(ScreenGetPixel(sx + 43 - 1, sy + 10), TextColor);
+    // The frame buttons wear the Layer window's pictures from (162, 84), (182, 84), (202, 84):
+    // the plus's centre, the front sheet's corner and the cross's first stroke.
+    const int bx = w.X1 + ox, by = w.Y1 + oy + 84;
+    EXPECT_EQ(ScreenGetPixel(bx + 162 + 7, by + 7), MakeColor(0, 128, 0));
+    EXPECT_EQ(ScreenGetPixel(bx + 182 + 5, by + 13), MakeColor(0, 0, 0));
+    EXPECT_EQ(ScreenGetPixel(bx + 202 + 3, by + 3), MakeColor(200, 0, 0));
 
     g_stateChanges = 0;
     SelectStripFrame(43 * 2 + 10, 5);

@@ -18,61 +18,34 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// Ends the editor if the test stops early.
-struct EditorRun {
-    pid_t pid = -1;
-    ~EditorRun() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 TEST(EditorXvfb, StartsSkinnedWithItsCaptionAndEndsOnAltX) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
-    const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxeditor-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+    const std::string dir = xkit::CopyProgramFolder("vxeditor", {{"ShowTipsOnStartup", "TRUE"}});
+    ASSERT_FALSE(dir.empty());
     const std::string ini = dir + "/VEXAL.INI";
     utimbuf old{946684800, 946684800};  // 2000-01-01, so the rewrite shows
     ASSERT_EQ(utime(ini.c_str(), &old), 0);
 
-    EditorRun editor;
-    editor.pid = xkit::StartEditor(dir, display);
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << "no window captioned \"Orvenstad Vexalon\"; the editor said: "
                                  << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
 
     // Start-up presents the screen for about 2.6 s before the skin is applied.
     std::this_thread::sleep_for(4s);
-    const std::string shot = dir + "/start.png";
-    ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + shot));
-    fs::create_directories(VX_BIN_DIR "/../artifacts");
-    fs::copy_file(shot, VX_BIN_DIR "/../artifacts/editor-start.png", fs::copy_options::overwrite_existing);
     xkit::Png png;
-    ASSERT_TRUE(xkit::ReadPng(shot, png));
+    ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/start.png", png, "editor-start.png"));
     ASSERT_GT(png.w, 320);
     ASSERT_GT(png.h, 200);
     // The desktop carries the skin's texture: many colours, none of them the
-    // black of an empty screen. The middle, where the tip of the day opens, is
-    // left out.
+    // black of an empty screen. The middle, where the tip of the day opens, and
+    // the Tools window at the left edge are left out.
     std::set<uint32_t> desktop;
     for (int y = 40; y < png.h - 40; y += 7)
-        for (int x2 = 10; x2 < png.w - 10; x2 += 7) {
+        for (int x2 = 70; x2 < png.w - 10; x2 += 7) {
             const bool middle = x2 > png.w / 4 && x2 < png.w * 3 / 4 && y > png.h / 4 && y < png.h * 3 / 4;
             if (!middle) desktop.insert(png.At(x2, y));
         }
@@ -117,10 +90,8 @@ std::string FileText(const std::string& path) {
 // box is closed the text (with the system's own words for its last error)
 // is logged and the program ends with the error's code.
 TEST(EditorXvfb, FaultShowsTheErrorBoxThenLogsItsText) {
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "xwininfo");
     const std::string display = server.Name();
 
     struct Case { const char* fault; int code; std::string text; };
@@ -130,15 +101,12 @@ TEST(EditorXvfb, FaultShowsTheErrorBoxThenLogsItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        char tmpl[] = "/tmp/vxfault-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        const std::string dir = tmpl;
-        ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
+        const std::string dir = xkit::CopyProgramFolder("vxfault", {{"ShowTipsOnStartup", "TRUE"}});
+        ASSERT_FALSE(dir.empty());
         fs::remove(dir + "/$debug.log");
 
         setenv("VEXALON_TEST_FAULT", c.fault, 1);
-        EditorRun editor;
-        editor.pid = xkit::StartEditor(dir, display);
+        xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
         unsetenv("VEXALON_TEST_FAULT");
         ASSERT_GE(editor.pid, 0);
         std::string box;

@@ -4,6 +4,8 @@
 #pragma once
 #include "window_testkit.h"
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -15,7 +17,13 @@
 #include "gui/strip.h"
 #include "image/access.h"
 #include "image/blendtab.h"
+#include "image/compose.h"
+#include "image/newfile.h"
 #include "image/slots.h"
+#include "image/undo.h"
+#include "image/view.h"
+#include "shell/config.h"
+#include "shell/mainloop.h"
 
 namespace itest {
 
@@ -79,6 +87,68 @@ protected:
         FreeStripPictures();
         Close();
     }
+};
+
+// Image windows at the screen depth the test parameter gives: the image unit and
+// the compositor started, view settings neutral (no fit, no frame number, white
+// background), all restored afterwards.
+class ImageWindowTest : public ::testing::TestWithParam<int>, public wtest::ScreenTest {
+protected:
+    bool savedFit = false, savedFrames = false;
+    int16_t savedBackground = 1, savedSteps = 0;
+    void SetUp() override {
+        alarm(120);
+        Open(GetParam());
+        ControlPainter = PaintControlList;
+        LoadWidgetPictures();
+        LoadBuiltInSprites();
+        SelectFont(1);
+        InitClickDispatch();
+        InitMessageBoxes();
+        InitStatusStrip();
+        static bool tables = false;
+        if (!tables) BuildColorTables();
+        tables = true;
+        InitImageUnit();
+        InitCompositor();
+        savedFit = ZoomFitWindow;
+        savedFrames = DisplayFrameNumber;
+        savedBackground = ImageBackground;
+        savedSteps = UndoSteps;
+        ZoomFitWindow = false;
+        DisplayFrameNumber = false;
+        ImageBackground = 1;
+    }
+    void TearDown() override {
+        for (int n = 1; n <= kMaxImages; ++n) Img(n).Changed = 0;
+        CloseAllImages();
+        ZoomFitWindow = savedFit;
+        DisplayFrameNumber = savedFrames;
+        ImageBackground = savedBackground;
+        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
+        UndoSteps = savedSteps;
+        InitImageUnit();
+        InitCompositor();
+        InitClickDispatch();
+        InitMessageBoxes();
+        FreeBuiltInSprites();
+        FreeStripPictures();
+        IdlePhaseLimit = 0;
+        Close();
+        alarm(0);
+    }
+
+    // A new image through the New file dialog's OK: its slot, 0 when none opened.
+    static uint16_t NewImage(int w, int h, int content) {
+        NewImageWidth = int16_t(w);
+        NewImageHeight = int16_t(h);
+        NewImageContent = int16_t(content);
+        CreateNewImage();
+        for (uint16_t n = 1; n <= kMaxImages; ++n)
+            if (ImageOpen(n) && Img(n).Width == w && Img(n).Height == h && Img(n).Window) return n;
+        return 0;
+    }
+    static WindowRecord& Win(uint16_t image) { return WindowTable[Img(image).Window]; }
 };
 
 // A pixel as a comparable tuple.

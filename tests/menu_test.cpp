@@ -182,6 +182,12 @@ TEST_F(MenuPopup, ChoosesByClickWithHintAndRestoresTheScreen) {
     EXPECT_EQ(StatusText.Str(), "Ready.") << "the default status text is back";
 }
 
+TEST_F(MenuPopup, ClickInTheSamePollAsTheMoveTakesTheItemUnderThePointer) {
+    FileList f;
+    Script({"wait 300", Line("move", 110, 139).c_str(), "down left", "up left"});
+    EXPECT_EQ(Run(100, 100, f.bytes), 3);
+}
+
 TEST_F(MenuPopup, HoverShowsTheHint) {
     FileList f;
     Script({Line("move", 110, 109).c_str(), "wait 400", "key escape"});

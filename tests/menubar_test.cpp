@@ -330,6 +330,22 @@ TEST_F(MenuState, SelectionEnablesCropsAndTheEditTransforms) {
     Img(n).HasSelection = 0;
 }
 
+TEST_F(MenuState, SelectMenuOffersTheBorderAndFileCommandsWithASelection) {
+    const uint16_t n = Image();
+    for (int selected = 0; selected <= 1; ++selected) {
+        Img(n).HasSelection = uint8_t(selected);
+        const std::string on = selected ? "+" : "-";
+        EXPECT_EQ(State(Menu(6), "Load selection"), "+");
+        EXPECT_EQ(State(Menu(6), "Save selection"), on);
+        BuildMenu(6, *b);
+        const auto transform = SubItems(b->top, 7);
+        EXPECT_EQ(State(transform, "Smooth border"), on);
+        EXPECT_EQ(State(transform, "Expand border"), on);
+        EXPECT_EQ(State(transform, "Crunch border"), "-");
+    }
+    Img(n).HasSelection = 0;
+}
+
 TEST_F(MenuState, WindowMenuListsNormalWindows) {
     const uint16_t a = AddWindow(50, 50, 200, 150, std::string("\x01Picture (100%)"), CloseBox | MinimizeBox);
     const uint16_t t = AddWindow(300, 50, 350, 150, "Tools", FloatingTool);

@@ -17,64 +17,23 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct EditorRun {
-    pid_t pid = -1;
-    ~EditorRun() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-// Pixels that differ between two screenshots inside a rectangle.
-int Changed(const xkit::Png& a, const xkit::Png& b, int x1, int y1, int x2, int y2) {
-    int n = 0;
-    for (int y = y1; y <= y2 && y < a.h && y < b.h; ++y)
-        for (int x = x1; x <= x2 && x < a.w && x < b.w; ++x) n += a.At(x, y) != b.At(x, y);
-    return n;
-}
+using xkit::Changed;
 
 TEST(MenuBarXvfb, ClickOnFileThenNewOpensTheNewFileDialog) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
     const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxmenubar-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
-    {
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string ini = ss.str();
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        if (at != std::string::npos) ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
-
-    EditorRun editor;
-    editor.pid = xkit::StartEditor(dir, display);
+    const std::string dir = xkit::CopyProgramFolder("vxmenubar");
+    ASSERT_FALSE(dir.empty());
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
     std::this_thread::sleep_for(4s);
     ASSERT_TRUE(xkit::Focus(display, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        const std::string path = dir + "/" + name;
-        ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + path));
-        fs::create_directories(VX_BIN_DIR "/../artifacts");
-        fs::copy_file(path, std::string(VX_BIN_DIR "/../artifacts/") + name, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(xkit::ReadPng(path, png));
+        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
     };
     // The pointer rests on its target before the press, as a hand moves it.
     auto click = [&](int px, int py) {

@@ -15,48 +15,16 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct EditorRun {
-    pid_t pid = -1;
-    ~EditorRun() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 TEST(NewImageXvfb, CtrlNThenEnterOpensAWhiteImageWithRulers) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
     const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxnewimage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
-    {
-        // No tip of the day: its window would take the keys.
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string ini = ss.str();
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        if (at != std::string::npos) ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
-
-    EditorRun editor;
-    editor.pid = xkit::StartEditor(dir, display);
+    const std::string dir = xkit::CopyProgramFolder("vxnewimage");
+    ASSERT_FALSE(dir.empty());
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
     std::this_thread::sleep_for(4s);   // start-up measures the display first
     ASSERT_TRUE(xkit::Focus(display, window));
@@ -65,12 +33,8 @@ TEST(NewImageXvfb, CtrlNThenEnterOpensAWhiteImageWithRulers) {
     ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
     std::this_thread::sleep_for(2s);
 
-    const std::string shot = dir + "/newimage.png";
-    ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + shot));
-    fs::create_directories(VX_BIN_DIR "/../artifacts");
-    fs::copy_file(shot, VX_BIN_DIR "/../artifacts/editor-new-image.png", fs::copy_options::overwrite_existing);
     xkit::Png png;
-    ASSERT_TRUE(xkit::ReadPng(shot, png));
+    ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/newimage.png", png, "editor-new-image.png"));
     // The 320 x 200 white view: a run of white rows 320 pixels wide, with the
     // rulers' grey ticks above it.
     int whiteRows = 0, bottom = -1, left = -1;

@@ -16,53 +16,23 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct EditorRun {
-    pid_t pid = -1;
-    ~EditorRun() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
     const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxstrokex-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
-    {
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ini = std::regex_replace(ini, std::regex("ShowTipsOnStartup=TRUE"), "ShowTipsOnStartup=FALSE");
-        ini = std::regex_replace(ini, std::regex("ActiveBrush=[0-9]+"), "ActiveBrush=5");   // "Round 9 hard"
-        ini = std::regex_replace(ini, std::regex("ActiveColor=[0-9,]+"), "ActiveColor=200,30,40");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
-
-    EditorRun editor;
-    editor.pid = xkit::StartEditor(dir, display);
+    // Brush 5 is "Round 9 hard".
+    const std::string dir = xkit::CopyProgramFolder("vxstrokex", {{"ActiveBrush", "5"}, {"ActiveColor", "200,30,40"}});
+    ASSERT_FALSE(dir.empty());
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
     std::this_thread::sleep_for(4s);
     ASSERT_TRUE(xkit::Focus(display, window));
-    auto shot = [&](const std::string& name) {
+    auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
-        EXPECT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + dir + "/" + name));
-        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png));
+        EXPECT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, artifact));
         return png;
     };
     auto sh = [&](const std::string& cmd) { return xkit::Sh(x + "xdotool " + cmd); };
@@ -88,9 +58,7 @@ TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
     }
     ASSERT_TRUE(sh("mouseup 1"));
     std::this_thread::sleep_for(800ms);
-    const xkit::Png after = shot("stroke.png");
-    fs::create_directories(VX_BIN_DIR "/../artifacts");
-    fs::copy_file(dir + "/stroke.png", VX_BIN_DIR "/../artifacts/brush-stroke.png", fs::copy_options::overwrite_existing);
+    const xkit::Png after = shot("stroke.png", "brush-stroke.png");
     int red = 0;
     for (int px = x1; px <= x2; ++px) red += after.At(px, cy) == 0xC81E28u;
     EXPECT_GE(red, x2 - x1 - 2) << "the stroke's middle row is the foreground colour";

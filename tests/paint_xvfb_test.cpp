@@ -32,12 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
+using xkit::kArtifacts;
 
-void Mark(const std::string& path, const std::string& text) {
-    std::ofstream(path + ".part") << text;
-    fs::rename(path + ".part", path);
-}
+using xkit::Mark;
 
 std::string RectText(uint16_t n) {
     const WindowRecord& r = WindowTable[n];
@@ -62,14 +59,11 @@ size_t Colours(const xkit::Png& png, const Rect& r) {
 }
 
 TEST(PaintXvfb, ColourAndGradientWindowsOnTheSkinnedDesktop) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string x = "DISPLAY=" + server.Name() + " ";
-    char tmpl[] = "/tmp/vxpaintx-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = xkit::MakeTempDir("vxpaintx");
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(kArtifacts);
 
     const pid_t child = xkit::StartTestChild(server.Name(), "PaintXvfbChild.DISABLED_Draw", "VX_PAINT_SCREENS_DIR", dir);

@@ -128,8 +128,12 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
     for (int y = 584; y < 600; ++y)
         for (int x = 106; x < 300; ++x) differ += status.At(x, y) != taskbar.At(x, y);
     EXPECT_GT(differ, 10) << "\"Ready.\" gives way to the (empty) task bar";
-    // The clock and the free-memory figure may change between pictures.
-    auto varies = [](int x, int y) { return (y < 19 && x >= 748) || (y >= 583 && x <= 100); };
+    // The clock and the free-memory figure may change between pictures; the tool
+    // the letters chose is pressed in the Tools window at (4, 24)-(61, 382) and
+    // its help has become the status line's text.
+    auto varies = [](int x, int y) {
+        return (y < 19 && x >= 748) || y >= 583 || (x >= 4 && x <= 61 && y >= 24 && y <= 382);
+    };
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             if (varies(x, y)) continue;

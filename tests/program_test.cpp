@@ -245,7 +245,7 @@ TEST_F(Program, ResourcesLoadAndColourSettingsSurviveTheExit) {
     ASSERT_GE(gradients, 12);
     ASSERT_GE(patterns, 10);
     WriteIni(IniWith({{"ActiveGradient", "60"}, {"ActivePattern", "120"}, {"ActiveBrush", "64"},
-                      {"ObjectDrawWith", "0"}, {"ColorWindow", "1,0,0"}, {"GradientWindow", "1,0,0"},
+                      {"ObjectDrawWith", "0"}, {"ColorWindow", "1,0,0"}, {"GradientWindow", "1,0,0"}, {"LayerWindow", "1,0,0"},
                       {"ActiveColor", "12,34,56"}, {"ActiveBackgroundColor", "7,8,9"}}));
     ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
     const std::vector<std::string> lines = LogLines(ReadText(dir + "/VEXAL.INI"));
@@ -256,9 +256,10 @@ TEST_F(Program, ResourcesLoadAndColourSettingsSurviveTheExit) {
     EXPECT_TRUE(has("ObjectDrawWith=1"));
     EXPECT_TRUE(has("ActiveColor=12,34,56"));
     EXPECT_TRUE(has("ActiveBackgroundColor=7,8,9"));
-    // Both tool windows were open at the exit, at their default places on an
-    // 800 x 600 screen (ScreenMaxX - 200).
+    // The tool windows were open at the exit, at their default places on an
+    // 800 x 600 screen (ScreenMaxX - 200; the Layer window ScreenMaxX - 205).
     EXPECT_TRUE(has("ColorWindow=1,599,113"));
     EXPECT_TRUE(has("GradientWindow=1,599,204"));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("LayerWindow=1,594,", 0) == 0; }));
     EXPECT_TRUE(has("PickerWindow=0,0,0"));
 }

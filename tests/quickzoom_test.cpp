@@ -1,6 +1,7 @@
 // The Quick Zoom magnifier at 32 and 16 bits (magnified pixels, source corner at the
 // image's edges, grids, the follow step of the main loop, the even factors), the
 // duplicate of an image with layers, mask and selection, and the screenshot (F12).
+#include "imagekit.h"
 #include "window_testkit.h"
 
 #include <unistd.h>
@@ -25,67 +26,24 @@
 
 namespace {
 
-std::array<int, 4> P(const Pixel& p) { return {p.R, p.G, p.B, p.T}; }
+using itest::P;
 
-class QuickZoom : public ::testing::TestWithParam<int>, public wtest::ScreenTest {
+class QuickZoom : public itest::ImageWindowTest {
 protected:
-    bool savedFit = false, savedFrames = false;
-    int16_t savedBackground = 1;
     WindowRectangle savedRect{};
     void SetUp() override {
-        alarm(120);
-        Open(GetParam());
-        ControlPainter = PaintControlList;
-        LoadWidgetPictures();
-        LoadBuiltInSprites();
-        SelectFont(1);
-        InitClickDispatch();
-        InitMessageBoxes();
-        InitStatusStrip();
-        static bool tables = false;
-        if (!tables) BuildColorTables();
-        tables = true;
-        InitImageUnit();
-        InitCompositor();
-        savedFit = ZoomFitWindow;
-        savedFrames = DisplayFrameNumber;
-        savedBackground = ImageBackground;
+        ImageWindowTest::SetUp();
         savedRect = ZoomWindowRectangle;
         ZoomWindowRectangle = {};
         CurrentPointerSprite = nullptr;   // no pointer picture unless a test loads one
-        ZoomFitWindow = false;
-        DisplayFrameNumber = false;
-        ImageBackground = 1;
     }
     void TearDown() override {
-        for (int n = 1; n <= kMaxImages; ++n) Img(n).Changed = 0;
-        CloseAllImages();
         if (QuickZoomWindow) CloseQuickZoom();
-        ZoomFitWindow = savedFit;
-        DisplayFrameNumber = savedFrames;
-        ImageBackground = savedBackground;
         ZoomWindowRectangle = savedRect;
-        InitImageUnit();
-        InitCompositor();
-        InitClickDispatch();
-        InitMessageBoxes();
-        FreeBuiltInSprites();
         CurrentPointerSprite = nullptr;
-        FreeStripPictures();
-        Close();
-        alarm(0);
+        ImageWindowTest::TearDown();
     }
 
-    static uint16_t NewImage(int w, int h, int content) {
-        NewImageWidth = int16_t(w);
-        NewImageHeight = int16_t(h);
-        NewImageContent = int16_t(content);
-        CreateNewImage();
-        for (uint16_t n = 1; n <= kMaxImages; ++n)
-            if (ImageOpen(n) && Img(n).Width == w && Img(n).Height == h && Img(n).Window) return n;
-        return 0;
-    }
-    static WindowRecord& Win(uint16_t image) { return WindowTable[Img(image).Window]; }
     static Pixel Colour(int x, int y) { return Pixel{uint8_t(x * 2), uint8_t(y * 3), 100, 0}; }
     static uint32_t Painted(int x, int y) {
         const Pixel p = Colour(x, y);

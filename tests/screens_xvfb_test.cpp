@@ -29,25 +29,16 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
+using xkit::kArtifacts;
 
-// Counts the pixels of a screenshot region that differ from a colour.
-int CountNot(const xkit::Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
-    int n = 0;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) n += png.At(x, y) != color;
-    return n;
-}
+using xkit::CountNot;
 
 TEST(ScreensXvfb, DialogAndPopupOverTheSkinnedDesktop) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string x = "DISPLAY=" + server.Name() + " ";
-    char tmpl[] = "/tmp/vxscreens-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = xkit::MakeTempDir("vxscreens");
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(kArtifacts);
 
     const pid_t child = xkit::StartTestChild(server.Name(), "ScreensXvfbChild.DISABLED_Draw", "VX_SCREENS_DIR", dir);
@@ -90,10 +81,7 @@ TEST(ScreensXvfb, DialogAndPopupOverTheSkinnedDesktop) {
 }
 
 // Writes a marker file whole before its name appears.
-void Mark(const std::string& path, const std::string& text) {
-    std::ofstream(path + ".part") << text;
-    fs::rename(path + ".part", path);
-}
+using xkit::Mark;
 
 uint8_t g_check = 1;
 PStr<32> g_name("Untitled");

@@ -34,33 +34,19 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
+using xkit::kArtifacts;
 
-void Mark(const std::string& path, const std::string& text) {
-    std::ofstream(path + ".part") << text;
-    fs::rename(path + ".part", path);
-}
+using xkit::Mark;
 
-int CountColor(const xkit::Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
-    int n = 0;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) n += png.At(x, y) == color;
-    return n;
-}
-
-int CountNot(const xkit::Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
-    return (x2 - x1 + 1) * (y2 - y1 + 1) - CountColor(png, x1, y1, x2, y2, color);
-}
+using xkit::CountColor;
+using xkit::CountNot;
 
 TEST(ShellWindowsXvfb, TipHelpAndPrintWindows) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string x = "DISPLAY=" + server.Name() + " ";
-    char tmpl[] = "/tmp/vxshellwin-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const std::string dir = xkit::MakeTempDir("vxshellwin");
+    ASSERT_FALSE(dir.empty());
     fs::create_directories(kArtifacts);
 
     const pid_t child = xkit::StartTestChild(server.Name(), "ShellWindowsXvfbChild.DISABLED_Draw", "VX_SHELLWIN_DIR", dir);

@@ -3,6 +3,7 @@
 // a zoomed view and the window's size rules, the grid, scrolling, a small image in
 // a large window, the refresh of a view rectangle; the New file dialog, its memory
 // estimate and its templates, new animations, and the dialog through the main loop.
+#include "imagekit.h"
 #include "window_testkit.h"
 
 #include <unistd.h>
@@ -24,63 +25,8 @@
 
 namespace {
 
-class View : public ::testing::TestWithParam<int>, public wtest::ScreenTest {
+class View : public itest::ImageWindowTest {
 protected:
-    bool savedFit = false, savedFrames = false;
-    int16_t savedBackground = 1, savedSteps = 0;
-    void SetUp() override {
-        alarm(120);
-        Open(GetParam());
-        ControlPainter = PaintControlList;
-        LoadWidgetPictures();
-        LoadBuiltInSprites();
-        SelectFont(1);
-        InitClickDispatch();
-        InitMessageBoxes();
-        InitStatusStrip();
-        static bool tables = false;
-        if (!tables) BuildColorTables();
-        tables = true;
-        InitImageUnit();
-        InitCompositor();
-        savedFit = ZoomFitWindow;
-        savedFrames = DisplayFrameNumber;
-        savedBackground = ImageBackground;
-        savedSteps = UndoSteps;
-        ZoomFitWindow = false;
-        DisplayFrameNumber = false;
-        ImageBackground = 1;
-    }
-    void TearDown() override {
-        for (int n = 1; n <= kMaxImages; ++n) Img(n).Changed = 0;
-        CloseAllImages();
-        ZoomFitWindow = savedFit;
-        DisplayFrameNumber = savedFrames;
-        ImageBackground = savedBackground;
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        InitImageUnit();
-        InitCompositor();
-        InitClickDispatch();
-        InitMessageBoxes();
-        FreeBuiltInSprites();
-        FreeStripPictures();
-        IdlePhaseLimit = 0;
-        Close();
-        alarm(0);
-    }
-
-    // A new image through the dialog's OK: its slot.
-    static uint16_t NewImage(int w, int h, int content) {
-        NewImageWidth = int16_t(w);
-        NewImageHeight = int16_t(h);
-        NewImageContent = int16_t(content);
-        CreateNewImage();
-        for (uint16_t n = 1; n <= kMaxImages; ++n)
-            if (ImageOpen(n) && Img(n).Width == w && Img(n).Height == h && Img(n).Window) return n;
-        return 0;
-    }
-    static WindowRecord& Win(uint16_t image) { return WindowTable[Img(image).Window]; }
     static int Vx(uint16_t image) { return Win(image).X1 + 19; }
     static int Vy(uint16_t image) { return Win(image).Y1 + 36; }
     // Layer 1 gets a colour per pixel that tells every column and row apart.

@@ -13,8 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace xkit {
@@ -140,6 +144,13 @@ inline int WaitForExit(pid_t& pid, int seconds) {
     return -2;
 }
 
+// A drawing child's mark that a step is on the screen, made whole at once
+// (written aside, then renamed) so a waiting parent never reads half of it.
+inline void Mark(const std::string& path, const std::string& text) {
+    std::ofstream(path + ".part") << text;
+    std::filesystem::rename(path + ".part", path);
+}
+
 // Waits until a file exists (a child's mark that a step was drawn).
 inline bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -226,5 +237,92 @@ struct Xvfb {
         }
     }
 };
+
+// Where the X server tests keep their screenshots, beside the test tree.
+inline const std::string kArtifacts = VX_BIN_DIR "/../artifacts";
+
+// Skips the calling test when one of the X tools is missing or the server will not start.
+#define XKIT_START_OR_SKIP(server, ...)                                                     \
+    do {                                                                                    \
+        for (const char* tool_ : {"Xvfb", __VA_ARGS__})                                     \
+            if (!xkit::ToolExists(tool_)) GTEST_SKIP() << tool_ << " is not installed";     \
+        if (!(server).Start()) GTEST_SKIP() << "Xvfb could not start";                      \
+    } while (0)
+
+// A new private temporary folder named after prefix; "" when none could be made.
+inline std::string MakeTempDir(const std::string& prefix) {
+    std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+    return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+// A copy of the built program folder in a new temporary folder ("" on failure),
+// its VEXAL.INI with each key's value replaced (a key it lacks is left out).
+// ShowTipsOnStartup is FALSE unless keys set it: the tip window would take the keys.
+inline std::string CopyProgramFolder(const std::string& prefix,
+                                     std::initializer_list<std::pair<const char*, std::string>> keys = {}) {
+    const std::string dir = MakeTempDir(prefix);
+    if (dir.empty() || !Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'")) return "";
+    std::string ini;
+    {
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        ini.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto set = [&](const std::string& key, const std::string& value) {
+        const std::string head = key + "=";
+        for (size_t at = ini.find(head); at != std::string::npos; at = ini.find(head, at + 1)) {
+            if (at != 0 && ini[at - 1] != '\n') continue;
+            const size_t end = ini.find_first_of("\r\n", at);
+            ini.replace(at, (end == std::string::npos ? ini.size() : end) - at, head + value);
+            return;
+        }
+    };
+    set("ShowTipsOnStartup", "FALSE");
+    for (const auto& [key, value] : keys) set(key, value);
+    std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    return dir;
+}
+
+// The editor's main window on display, waited for up to limit ("" when it never came).
+inline std::string WaitForEditorWindow(const std::string& display, std::chrono::seconds limit) {
+    std::string window;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (window.empty() && std::chrono::steady_clock::now() < end) {
+        window = ShOut("DISPLAY=" + display + " xdotool search --name '^Orvenstad Vexalon$'");
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return window;
+}
+
+// A screenshot of window into path, read back; with an artifact name a copy is kept
+// among the artifacts. False when it could not be taken or read.
+inline bool Screenshot(const std::string& display, const std::string& window, const std::string& path, Png& out,
+                       const std::string& artifact = "") {
+    if (!Sh("DISPLAY=" + display + " import -window " + window + " png:" + path)) return false;
+    if (!artifact.empty()) {
+        std::filesystem::create_directories(kArtifacts);
+        std::filesystem::copy_file(path, kArtifacts + "/" + artifact,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    return ReadPng(path, out);
+}
+
+// Pixels of a rectangle of a screenshot that are (CountColor) or are not (CountNot) one colour.
+inline int CountColor(const Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
+    int n = 0;
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) n += png.At(x, y) == color;
+    return n;
+}
+inline int CountNot(const Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
+    return (x2 - x1 + 1) * (y2 - y1 + 1) - CountColor(png, x1, y1, x2, y2, color);
+}
+
+// Pixels that differ between two screenshots inside a rectangle.
+inline int Changed(const Png& a, const Png& b, int x1, int y1, int x2, int y2) {
+    int n = 0;
+    for (int y = y1; y <= y2 && y < a.h && y < b.h; ++y)
+        for (int x = x1; x <= x2 && x < a.w && x < b.w; ++x) n += a.At(x, y) != b.At(x, y);
+    return n;
+}
 
 }  // namespace xkit

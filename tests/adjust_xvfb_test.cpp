@@ -1,0 +1,106 @@
+// The built editor in a real X server: a new image, then Alt+I, a click on "Adjust"
+// and a click on its first item "Levels" open the Adjust levels dialog with its
+// preview; the screens are kept as artifacts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "xvfb_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Box {
+    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
+    int count = 0;
+    bool Empty() const { return count == 0; }
+};
+
+// The box of the pixels that differ between two screenshots in rows y1..y2, leaving
+// out those inside the box skip.
+Box Difference(const xkit::Png& a, const xkit::Png& b, int y1, int y2, const Box& skip = {}) {
+    Box r;
+    for (int y = std::max(y1, 0); y <= y2 && y < a.h && y < b.h; ++y)
+        for (int x = 0; x < a.w && x < b.w; ++x) {
+            if (a.At(x, y) == b.At(x, y)) continue;
+            if (!skip.Empty() && x >= skip.x1 && x <= skip.x2 && y >= skip.y1 && y <= skip.y2) continue;
+            r.x1 = std::min(r.x1, x), r.y1 = std::min(r.y1, y), r.x2 = std::max(r.x2, x), r.y2 = std::max(r.y2, y);
+            ++r.count;
+        }
+    return r;
+}
+
+TEST(AdjustXvfb, LevelsDialogFromTheImageMenu) {
+    xkit::Xvfb server;
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
+    const std::string display = server.Name();
+    const std::string x = "DISPLAY=" + display + " ";
+    const std::string dir = xkit::CopyProgramFolder("vxadjust");
+    ASSERT_FALSE(dir.empty());
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
+    ASSERT_GE(editor.pid, 0);
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
+    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
+    std::this_thread::sleep_for(4s);   // start-up measures the display first
+    ASSERT_TRUE(xkit::Focus(display, window));
+    auto shot = [&](const std::string& name, xkit::Png& png) {
+        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
+    };
+    auto move = [&](int px, int py) {
+        ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
+                             std::to_string(py)));
+        std::this_thread::sleep_for(400ms);
+    };
+    auto click = [&](int px, int py) {
+        move(px, py);
+        ASSERT_TRUE(xkit::Sh(x + "xdotool click --window " + window + " 1"));
+        std::this_thread::sleep_for(800ms);
+    };
+
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " ctrl+n"));
+    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
+    std::this_thread::sleep_for(2s);
+    move(5, 600);
+    xkit::Png image, menu, adjust, levels;
+    shot("adjust-image.png", image);
+    const int bottom = image.h - 20;   // above the status strip, where hints appear
+
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+i"));
+    std::this_thread::sleep_for(800ms);
+    shot("adjust-image-menu.png", menu);
+    const Box popup = Difference(image, menu, 20, bottom);
+    ASSERT_FALSE(popup.Empty()) << "the Image menu is shown";
+    ASSERT_GT(popup.x2 - popup.x1, 60);
+
+    click(popup.x1 + 25, popup.y1 + 10);   // "Adjust", the first item
+    shot("adjust-submenu.png", adjust);
+    const Box sub = Difference(menu, adjust, 20, bottom, popup);
+    ASSERT_FALSE(sub.Empty()) << "the Adjust submenu is shown";
+    ASSERT_GT(sub.x2, popup.x2) << "the submenu opens right of the Image menu";
+
+    click(sub.x2 - 30, std::max(sub.y1, popup.y1) + 10);   // "Levels", the first item
+    std::this_thread::sleep_for(1s);
+    shot("adjust-levels-dialog.png", levels);
+    const Box dialog = Difference(image, levels, 20, bottom);
+    ASSERT_FALSE(dialog.Empty()) << "the Adjust levels dialog is shown";
+    // The 310 x 270 dialog: its preview shows the white image twice in white boxes.
+    EXPECT_GE(dialog.x2 - dialog.x1 + 1, 300);
+    EXPECT_GE(dialog.y2 - dialog.y1 + 1, 260);
+    EXPECT_GT(dialog.count, 30000);
+
+    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Escape"));
+    std::this_thread::sleep_for(800ms);
+    xkit::PressAltX(display, window);
+    EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
+    fs::remove_all(dir);
+}
+
+}  // namespace
