@@ -647,8 +647,6 @@ void EndTextTool(bool touchImage, bool stepRecorded, uint16_t previousLayer) {
             else
                 RemoveTextLayer();
             if (previousLayer >= 1 && previousLayer <= s.LayerCount) s.CurrentLayer = previousLayer;
-            InvalidateImage(g_image);
-            RenderImage(g_image);
         }
     }
     g_chars.clear();
@@ -702,7 +700,8 @@ void ToggleTextCaret() {
         g_caretShown = false;
         return;
     }
-    if (!Running() || g_window < 1 || g_window > MaxWindows || !WindowTable[g_window].InUse) return;
+    // A minimised image window has no caret to show.
+    if (!Running() || g_window < 1 || g_window > MaxWindows || !WindowVisible(g_window)) return;
     const WindowRecord& r = WindowTable[g_window];
     g_caretClip = {std::max(r.X1 + ViewLeft, 0), std::max(r.Y1 + ViewTop, 0), std::min(r.X2 - ViewRight, ScreenMaxX),
                    std::min(r.Y2 - ViewBottom, ScreenMaxY)};
