@@ -13,6 +13,7 @@
 #include "gui/window.h"
 #include "gui/winsvc.h"
 #include "image/lasso.h"
+#include "image/quickzoom.h"
 #include "image/selection.h"
 #include "image/access.h"
 #include "image/compose.h"
@@ -164,6 +165,13 @@ void FreehandStroke(uint16_t image, int32_t px, int32_t py) {
         StrokeSegment(image, ax, ay, bx, by, dab);
         viewX = newX, viewY = newY;
         prevX = mx, prevY = my;
+        // The magnifier follows the stroke's pointer.
+        if (QuickZoomFollowing() && WindowTable[s.Window].InUse) {
+            const WindowRecord& r = WindowTable[s.Window];
+            PointerInfo.X = mx - (r.X1 + ViewLeft) + s.ScrollX;
+            PointerInfo.Y = my - (r.Y1 + ViewTop) + s.ScrollY;
+            RedrawQuickZoom();
+        }
     }
     SelectionWeightShift = 1;
     if (tool == ToolBrushFX) FreeBrushFX();

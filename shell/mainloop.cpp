@@ -38,6 +38,7 @@
 #include "paint/toolwin.h"
 #include "shell/config.h"
 #include "shell/menubar.h"
+#include "shell/print/print.h"
 #include "shell/recent.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
@@ -446,8 +447,10 @@ void HandleCharacterKey(uint8_t code) {
     case 9:    // Ctrl+I, also Tab
         if (HasImage() && Img(ActiveImage).HasSelection) InvertSelection(uint16_t(ActiveImage));
         break;
+    case 16:   // Ctrl+P
+        if (HasImage()) ShowPrintDialog(uint16_t(ActiveImage));
+        break;
     default:
-        // Ctrl+P: on the active image, with printing.
         break;
     }
     const int cell = ToolLetterCell(code);

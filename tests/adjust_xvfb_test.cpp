@@ -17,25 +17,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct Box {
-    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
-    int count = 0;
-    bool Empty() const { return count == 0; }
-};
-
-// The box of the pixels that differ between two screenshots in rows y1..y2, leaving
-// out those inside the box skip.
-Box Difference(const xkit::Png& a, const xkit::Png& b, int y1, int y2, const Box& skip = {}) {
-    Box r;
-    for (int y = std::max(y1, 0); y <= y2 && y < a.h && y < b.h; ++y)
-        for (int x = 0; x < a.w && x < b.w; ++x) {
-            if (a.At(x, y) == b.At(x, y)) continue;
-            if (!skip.Empty() && x >= skip.x1 && x <= skip.x2 && y >= skip.y1 && y <= skip.y2) continue;
-            r.x1 = std::min(r.x1, x), r.y1 = std::min(r.y1, y), r.x2 = std::max(r.x2, x), r.y2 = std::max(r.y2, y);
-            ++r.count;
-        }
-    return r;
-}
+using xkit::Box;
+using xkit::Difference;
 
 TEST(AdjustXvfb, LevelsDialogFromTheImageMenu) {
     xkit::Xvfb server;

@@ -19,16 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct EditorRun {
-    pid_t pid = -1;
-    ~EditorRun() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 using xkit::Changed;
 
 std::string ReadAll(const std::string& path) {
@@ -39,45 +29,24 @@ std::string ReadAll(const std::string& path) {
 }
 
 TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
     const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxbrushwin-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
-    {
-        std::string ini = ReadAll(dir + "/VEXAL.INI");
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        if (at != std::string::npos) ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
+    const std::string dir = xkit::CopyProgramFolder("vxbrushwin");
+    ASSERT_FALSE(dir.empty());
     // Where the Settings title lies: the menu bar's own layout.
     LayoutMenuBar();
     const int settingsX = MenuTitleLeft[7] + 10;
 
-    EditorRun editor;
-    editor.pid = xkit::StartEditor(dir, display);
+    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
     std::this_thread::sleep_for(4s);
     ASSERT_TRUE(xkit::Focus(display, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        const std::string path = dir + "/" + name;
-        ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + path));
-        fs::create_directories(VX_BIN_DIR "/../artifacts");
-        fs::copy_file(path, std::string(VX_BIN_DIR "/../artifacts/") + name, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(xkit::ReadPng(path, png));
+        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
     };
     auto click = [&](int px, int py) {
         ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +

@@ -157,6 +157,29 @@ TEST_F(ProgramLoop, FileMenuExitEndsTheProgram) {
     ExpectCleanExit();
 }
 
+// Ctrl+P opens the Print dialog for the active image (a 317 x 232 box in the
+// middle of the screen); without an image it does nothing.
+TEST_F(ProgramLoop, CtrlPOpensThePrintDialogOnAnImage) {
+    {
+        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
+        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
+        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
+    }
+    ASSERT_EQ(Run("wait 100\nmove 790 300\nwait 300\nshot bare.png\nkey ctrl+p\nwait 300\nshot none.png\n"
+                  "key ctrl+n\nwait 200\nkey enter\nwait 500\nshot image.png\n"
+                  "key ctrl+p\nwait 500\nshot print.png\nkey escape\nwait 300\nkey alt+x\n"),
+              0)
+        << Output();
+    const xkit::Png bare = Shot("bare.png"), none = Shot("none.png"), image = Shot("image.png"),
+                    print = Shot("print.png");
+    // The middle of the screen, away from the clock and the status line.
+    EXPECT_EQ(xkit::Changed(bare, none, 250, 200, 550, 400), 0) << "no image, no dialog";
+    EXPECT_GT(xkit::Changed(image, print, 250, 200, 550, 400), 20000) << "the Print dialog";
+}
+
 // An idle editor gives the processor back: four seconds of rest cost less
 // than half a second of processor time. The time is read from the running
 // process over the rest alone, since start-up measures the display speed

@@ -317,6 +317,26 @@ inline int CountNot(const Png& png, int x1, int y1, int x2, int y2, uint32_t col
     return (x2 - x1 + 1) * (y2 - y1 + 1) - CountColor(png, x1, y1, x2, y2, color);
 }
 
+// The box around the pixels that differ between two screenshots in rows y1..y2,
+// leaving out those inside skip, with their count.
+struct Box {
+    int x1 = 1 << 30, y1 = 1 << 30, x2 = -1, y2 = -1;
+    int count = 0;
+    bool Empty() const { return count == 0; }
+};
+inline Box Difference(const Png& a, const Png& b, int y1 = 0, int y2 = 1 << 30, const Box& skip = {}) {
+    Box r;
+    for (int y = y1 < 0 ? 0 : y1; y <= y2 && y < a.h && y < b.h; ++y)
+        for (int x = 0; x < a.w && x < b.w; ++x) {
+            if (a.At(x, y) == b.At(x, y)) continue;
+            if (!skip.Empty() && x >= skip.x1 && x <= skip.x2 && y >= skip.y1 && y <= skip.y2) continue;
+            r.x1 = x < r.x1 ? x : r.x1, r.y1 = y < r.y1 ? y : r.y1;
+            r.x2 = x > r.x2 ? x : r.x2, r.y2 = y > r.y2 ? y : r.y2;
+            ++r.count;
+        }
+    return r;
+}
+
 // Pixels that differ between two screenshots inside a rectangle.
 inline int Changed(const Png& a, const Png& b, int x1, int y1, int x2, int y2) {
     int n = 0;
