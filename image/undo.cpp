@@ -139,7 +139,9 @@ void SaveSelectionRect(UndoEntry& e, const ImageSlot& s, int32_t x1, int32_t y1,
     if (b == 0) return;   // no levels to change: the entry restores nothing
     const int64_t sx = s.SelectionX, sy = s.SelectionY, w = s.SelectionWidth, h = s.SelectionHeight;
     const int64_t cx1 = std::max<int64_t>(x1, sx) - sx, cy1 = std::max<int64_t>(y1, sy) - sy;
-    const int64_t cx2 = std::min<int64_t>(x2, sx + w - 1) - sx, cy2 = std::min<int64_t>(y2, sy + h - 1) - sy;
+    // The entry's corners are 16 bits: levels beyond them are not kept.
+    const int64_t cx2 = std::min<int64_t>(std::min<int64_t>(x2, sx + w - 1) - sx, INT16_MAX);
+    const int64_t cy2 = std::min<int64_t>(std::min<int64_t>(y2, sy + h - 1) - sy, INT16_MAX);
     if (cx2 < cx1 || cy2 < cy1) return;
     e.X1 = int16_t(cx1), e.Y1 = int16_t(cy1), e.X2 = int16_t(cx2), e.Y2 = int16_t(cy2);
     e.DataBlock = SaveRows(b, int32_t(w), 1, int32_t(cx1), int32_t(cy1), int32_t(cx2), int32_t(cy2));

@@ -28,7 +28,7 @@ struct UndoEntry {
     uint8_t Kind;
     uint8_t SavedTarget;   // 0: 4 bytes a pixel from PixelBlock, 2: 1 byte from SelectionBlock, else from MaskBlock
     uint8_t Reserved1;
-    int16_t X1, Y1, X2, Y2;   // saved rectangle in layer coordinates; X1 > X2 when empty
+    int16_t X1, Y1, X2, Y2;   // saved rectangle in layer (SavedTarget 2: selection) coordinates; X1 > X2 when empty
     int32_t LayerX, LayerY;   // the layer's position for kinds 2, 4, 5, whole: a layer may lie far off;
                               // the selection's position for kind 7 and for SavedTarget 2
     uint16_t DataBlock;    // the saved rows
