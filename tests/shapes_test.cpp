@@ -119,6 +119,14 @@ protected:
             for (int x = 0; x < 120; ++x) all.push_back(At(x, y));
         return all;
     }
+    // The view area of the window as the frame buffer holds it.
+    std::vector<uint32_t> View() {
+        const WindowRecord& r = WindowTable[w];
+        std::vector<uint32_t> out;
+        for (int y = r.Y1 + 36; y <= r.Y2 - 19; ++y)
+            for (int x = r.X1 + 19; x <= r.X2 - 19; ++x) out.push_back(vgmem::FramePixel(x, y));
+        return out;
+    }
     // The pixels that are no longer white.
     std::set<std::pair<int, int>> Painted() {
         std::set<std::pair<int, int>> out;
@@ -236,9 +244,11 @@ TEST_F(Shapes, AltAndShiftLockTheLineAndMoveThePointer) {
 TEST_F(Shapes, ARightClickDuringADragLeavesEverythingAsItWas) {
     const int16_t tools[] = {ToolLine, ToolEllipse, ToolRectangle, ToolGradient};
     InstallGradient({{0, 0, 0, 0, 0}, {100, 255, 255, 255, 0}});
+    const auto screen = View();
     for (int16_t tool : tools) {
         CurrentTool = tool;
         Drag(10, 10, {{30, 30}}, true);
+        EXPECT_EQ(View(), screen) << "the preview of " << tool << " is gone";
         EXPECT_TRUE(Painted().empty()) << tool;
         EXPECT_EQ(UndoCount(n), 0) << tool;
         EXPECT_EQ(+Img(n).Changed, 0) << tool;
@@ -304,6 +314,22 @@ TEST_F(Shapes, EllipseOutlinesAreMirroredAndAZeroRadiusPaintsNothing) {
     Drag(60, 40, {{66, 40}});
     EXPECT_TRUE(Painted().empty());
     EXPECT_EQ(UndoCount(n), 1);
+}
+
+TEST_F(Shapes, AtAZoomTheDragIsConvertedToImagePixels) {
+    Img(n).Zoom = 2;
+    CurrentTool = ToolLine;
+    Drag(20, 20, {{40, 30}});
+    EXPECT_EQ(Painted(), LinePixels(10, 10, 20, 15));
+    UndoStep(n);
+    // The outline's radii are the screen drag divided by the zoom.
+    CurrentTool = ToolEllipse;
+    Drag(60, 40, {{72, 46}});
+    const auto painted = Painted();
+    for (auto p : {std::pair{36, 20}, {24, 20}, {30, 23}, {30, 17}}) EXPECT_TRUE(painted.count(p)) << p.first << "," << p.second;
+    EXPECT_FALSE(painted.count({37, 20}));
+    EXPECT_FALSE(painted.count({30, 24}));
+    Img(n).Zoom = 0;
 }
 
 TEST_F(Shapes, FilledEllipsesTakeTheCoverageAtTheShapesOpacity) {
@@ -385,7 +411,10 @@ TEST_F(Shapes, BezierCurvesFollowTheCubicAndARightClickCancels) {
     UndoStep(n);
     // A right click on the third point: nothing, and no step.
     Img(n).Changed = 0;
+    while (!DirtyRegions[n].Done) RenderPending();
+    const auto screen = View();
     Clicks(10, 50, {{20, 50, 1}, {30, 50, 2}});
+    EXPECT_EQ(View(), screen) << "markers and line are gone";
     EXPECT_TRUE(Painted().empty());
     EXPECT_EQ(UndoCount(n), 0);
     EXPECT_EQ(+Img(n).Changed, 0);
