@@ -205,7 +205,7 @@ void CreateColorRangeSelection() {
         ShowMessage(NeedSelectionText);
         return;
     }
-    SaveSelectionUndo(image, "Color range");
+    SaveSelectionUndo(image, "color range");
     if (s.HasSelection != 1) {
         if (mode != 1) {
             FreeComposite();

@@ -132,7 +132,7 @@ void ScanFillPolygon(int32_t n, const int32_t* xs, const int32_t* ys) {
 
 void LassoPolygonSelect(uint16_t image, int32_t n, const int32_t* xs, const int32_t* ys, bool add) {
     if (!ImageOpen(image)) return;
-    SaveSelectionUndo(image, "Lasso");
+    SaveSelectionUndo(image, "lasso");
     if (n < 3) {
         RemoveSelection(image);
         return;

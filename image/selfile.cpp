@@ -104,7 +104,7 @@ bool ReadSelectionFile(uint16_t image, const std::string& path) {
         return false;
     }
     if (!ImageOpen(image)) return false;
-    SaveSelectionUndo(image, "Load selection");
+    SaveSelectionUndo(image, "load selection");
     ImageSlot& s = Img(image);
     int32_t ow, oh;
     if (s.HasSelection && (!MaskLevels(s, ow, oh) || ow != w || oh != h)) {

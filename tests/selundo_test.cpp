@@ -141,45 +141,45 @@ struct Command {
 std::vector<Command> Commands() {
     const int32_t lx[] = {1, 9, 5}, ly[] = {1, 2, 7};
     return {
-        {"Select", false, [](SelUndo&, uint16_t n) { ApplySelectionShape(n, 1, 1, 1, 4, 3, MarqueeReplace); }},
-        {"Select", false, [](SelUndo&, uint16_t n) { ApplySelectionShape(n, 2, 6, 4, 9, 7, MarqueeAdd); }},
-        {"Select", true, [](SelUndo&, uint16_t n) { ApplySelectionShape(n, 1, 1, 1, 4, 3, MarqueeReplace); }},
-        {"Select all", false, [](SelUndo&, uint16_t n) { SelectAll(n); }},
-        {"Select all", true, [](SelUndo&, uint16_t n) { SelectAll(n); }},
-        {"Deselect", false, [](SelUndo&, uint16_t n) { Deselect(n); }},
-        {"Invert selection", false, [](SelUndo&, uint16_t n) { InvertSelection(n); }},
-        {"Flip selection", false, [](SelUndo&, uint16_t n) { FlipSelectionHorizontal(n); }},
-        {"Flip selection", false, [](SelUndo&, uint16_t n) { FlipSelectionVertical(n); }},
-        {"Smooth border", false, [](SelUndo&, uint16_t n) { SmoothSelectionBorder(n); }},
-        {"Expand border", false, [](SelUndo&, uint16_t n) { ExpandSelectionBorder(n); }},
-        {"Lasso", false, [=](SelUndo&, uint16_t n) { LassoPolygonSelect(n, 3, lx, ly, false); }},
-        {"Lasso", true, [=](SelUndo&, uint16_t n) { LassoPolygonSelect(n, 3, lx, ly, true); }},
-        {"Magic wand", false,
+        {"select", false, [](SelUndo&, uint16_t n) { ApplySelectionShape(n, 1, 1, 1, 4, 3, MarqueeReplace); }},
+        {"select", false, [](SelUndo&, uint16_t n) { ApplySelectionShape(n, 2, 6, 4, 9, 7, MarqueeAdd); }},
+        {"select", true, [](SelUndo&, uint16_t n) { ApplySelectionShape(n, 1, 1, 1, 4, 3, MarqueeReplace); }},
+        {"select all", false, [](SelUndo&, uint16_t n) { SelectAll(n); }},
+        {"select all", true, [](SelUndo&, uint16_t n) { SelectAll(n); }},
+        {"deselect", false, [](SelUndo&, uint16_t n) { Deselect(n); }},
+        {"invert selection", false, [](SelUndo&, uint16_t n) { InvertSelection(n); }},
+        {"flip selection", false, [](SelUndo&, uint16_t n) { FlipSelectionHorizontal(n); }},
+        {"flip selection", false, [](SelUndo&, uint16_t n) { FlipSelectionVertical(n); }},
+        {"smooth border", false, [](SelUndo&, uint16_t n) { SmoothSelectionBorder(n); }},
+        {"expand border", false, [](SelUndo&, uint16_t n) { ExpandSelectionBorder(n); }},
+        {"lasso", false, [=](SelUndo&, uint16_t n) { LassoPolygonSelect(n, 3, lx, ly, false); }},
+        {"lasso", true, [=](SelUndo&, uint16_t n) { LassoPolygonSelect(n, 3, lx, ly, true); }},
+        {"magic wand", false,
          [](SelUndo&, uint16_t n) {
              FillKind = 2;
              FloodFillAt(n, 1, 4, 3);   // a pixel the selection leaves out
          }},
-        {"Magic wand", true,
+        {"magic wand", true,
          [](SelUndo&, uint16_t n) {
              FillKind = 2;
              FloodFillAt(n, 1, 0, 0);
          }},
-        {"Color range", true,
+        {"color range", true,
          [](SelUndo&, uint16_t n) {
              AddPickedColor(90, 90, 90);
              ShowColorRangeDialog(n);
              ColorRangeMode = 1;
              CreateColorRangeSelection();
          }},
-        {"Color range", false,
+        {"color range", false,
          [](SelUndo&, uint16_t n) {
              AddPickedColor(90, 90, 90);
              ShowColorRangeDialog(n);
              ColorRangeMode = 4;
              CreateColorRangeSelection();
          }},
-        {"Load selection", false, [](SelUndo& t, uint16_t n) { ASSERT_TRUE(ReadSelectionFile(n, t.LoadFile())); }},
-        {"Load selection", true, [](SelUndo& t, uint16_t n) { ASSERT_TRUE(ReadSelectionFile(n, t.LoadFile())); }},
+        {"load selection", false, [](SelUndo& t, uint16_t n) { ASSERT_TRUE(ReadSelectionFile(n, t.LoadFile())); }},
+        {"load selection", true, [](SelUndo& t, uint16_t n) { ASSERT_TRUE(ReadSelectionFile(n, t.LoadFile())); }},
     };
 }
 
@@ -230,10 +230,10 @@ TEST_F(SelUndo, StepsComeBackNewestFirst) {
     InvertSelection(image);
     const SelState inverted = Capture(image);
     Deselect(image);
-    EXPECT_EQ(UndoOperation(image), "Deselect");
+    EXPECT_EQ(UndoOperation(image), "deselect");
     UndoStep(image);
     EXPECT_EQ(Capture(image), inverted);
-    EXPECT_EQ(UndoOperation(image), "Invert selection");
+    EXPECT_EQ(UndoOperation(image), "invert selection");
     UndoStep(image);
     EXPECT_EQ(Capture(image), marquee);
     UndoStep(image);
@@ -341,7 +341,7 @@ TEST_F(SelUndo, TheMarqueeDragRecordsOnReleaseNotWhenCancelled) {
     drag({to, "up left"});
     EXPECT_EQ(GetSelectionPixel(image, 5, 4), 255);
     ASSERT_EQ(UndoCount(image), 1);
-    EXPECT_EQ(UndoOperation(image), "Select");
+    EXPECT_EQ(UndoOperation(image), "select");
     UndoStep(image);
     EXPECT_EQ(Capture(image), before);
     CurrentTool = 0;
