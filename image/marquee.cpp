@@ -163,7 +163,7 @@ void ApplySelectionShape(uint16_t image, int16_t shape, int32_t px, int32_t py, 
     case 2:
         ApplyEllipse(image, px, py, int32_t(std::min<int64_t>(std::llabs(int64_t(qx) - px), MaxEllipseRadius / 2)),
                      int32_t(std::min<int64_t>(std::llabs(int64_t(qy) - py), MaxEllipseRadius / 2)),
-                     mode == MarqueeReplace ? MarqueeAdd : mode);
+                     mode == MarqueeReplace ? uint8_t(MarqueeAdd) : uint8_t(mode));
         break;
     case 4:
         if (qy >= 0 && qy < h) ModifySelectionRect(image, 0, qy, w - 1, qy, 255, rectMode);

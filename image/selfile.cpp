@@ -51,7 +51,6 @@ bool WriteSelectionFile(uint16_t image, const std::string& path) {
         ShowMessage("Error creating file.");
         return false;
     }
-    std::vector<uint8_t> row(size_t(w));
     bool ok = true;
     BeginProgress("Saving selection");
     for (int32_t y = 0; y < h && ok; ++y) {
