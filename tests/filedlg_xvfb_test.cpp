@@ -48,14 +48,13 @@ TEST(FileDialogXvfb, F3OpensTheDialogAndAPamFileOpensFromIt) {
     ASSERT_TRUE(xkit::Focus(display, window));
     auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
-        EXPECT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, artifact));
+        EXPECT_TRUE(xkit::Shot(display, window, dir, name, png, artifact));
         return png;
     };
     const xkit::Png before = shot("before.png");
     ASSERT_GT(before.w, 300);
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " F3"));
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xkit::Key(display, window, "F3", 1500ms));
     const xkit::Png open = shot("dialog.png", "file-dialog.png");
     ASSERT_EQ(open.w, before.w);
     EXPECT_GT(DialogDiffers(before, open), 2000) << "the dialog is drawn where it belongs";

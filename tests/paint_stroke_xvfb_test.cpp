@@ -32,29 +32,24 @@ TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
     ASSERT_TRUE(xkit::Focus(display, window));
     auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
-        EXPECT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, artifact));
+        EXPECT_TRUE(xkit::Shot(display, window, dir, name, png, artifact));
         return png;
     };
     auto sh = [&](const std::string& cmd) { return xkit::Sh(x + "xdotool " + cmd); };
 
-    ASSERT_TRUE(sh("key --window " + window + " ctrl+n"));
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(sh("key --window " + window + " Return"));
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 1200ms));
     const xkit::Png before = shot("before.png");
     ASSERT_GT(before.w, 300);
     // The new window is placed in the middle of the screen: the stroke runs across its centre.
     const int cy = before.h / 2, x1 = before.w / 2 - 60, x2 = before.w / 2 + 60;
     ASSERT_EQ(before.At(before.w / 2, cy), 0xFFFFFFu) << "the white image lies under the centre";
-    ASSERT_TRUE(sh("key --window " + window + " b"));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(sh("mousemove --window " + window + " " + std::to_string(x1) + " " + std::to_string(cy)));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xkit::Key(display, window, "b", 300ms));
+    ASSERT_TRUE(xkit::MoveTo(display, window, x1, cy, 300ms));
     ASSERT_TRUE(sh("mousedown 1"));
     std::this_thread::sleep_for(200ms);
     for (int px = x1 + 10; px <= x2; px += 10) {
-        ASSERT_TRUE(sh("mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(cy)));
-        std::this_thread::sleep_for(40ms);
+        ASSERT_TRUE(xkit::MoveTo(display, window, px, cy, 40ms));
     }
     ASSERT_TRUE(sh("mouseup 1"));
     std::this_thread::sleep_for(800ms);
