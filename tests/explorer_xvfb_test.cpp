@@ -23,12 +23,9 @@ TEST(ExplorerXvfb, EffectsMenuOpensTheExplorerAndGoFillsThumbnails) {
     const std::string display = server.Name();
     const std::string dir = xkit::CopyProgramFolder("vxexplorer");
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
         ASSERT_TRUE(xkit::Shot(display, window, dir, name, png, name));
     };

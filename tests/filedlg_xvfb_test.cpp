@@ -40,12 +40,9 @@ TEST(FileDialogXvfb, F3OpensTheDialogAndAPamFileOpensFromIt) {
         pam += std::string(30 * 4 * 4, '\x7f');
         std::ofstream(dir + "/PICS/Tile.PAM", std::ios::binary) << pam;
     }
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
         EXPECT_TRUE(xkit::Shot(display, window, dir, name, png, artifact));

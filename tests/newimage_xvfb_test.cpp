@@ -21,12 +21,9 @@ TEST(NewImageXvfb, CtrlNThenEnterOpensAWhiteImageWithRulers) {
     const std::string display = server.Name();
     const std::string dir = xkit::CopyProgramFolder("vxnewimage");
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);   // start-up measures the display first
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
     ASSERT_TRUE(xkit::Key(display, window, "Return", 2s));
 

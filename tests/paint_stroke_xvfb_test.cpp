@@ -24,12 +24,9 @@ TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
     // Brush 5 is "Round 9 hard".
     const std::string dir = xkit::CopyProgramFolder("vxstrokex", {{"ActiveBrush", "5"}, {"ActiveColor", "200,30,40"}});
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
         EXPECT_TRUE(xkit::Shot(display, window, dir, name, png, artifact));

@@ -1,6 +1,8 @@
 // Shared pieces of the tests that run a real X server (Xvfb) or read PNG
 // screenshots: starting a private server, shell helpers, reading a PNG.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -295,6 +297,19 @@ inline std::string WaitForEditorWindow(const std::string& display, std::chrono::
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return window;
+}
+
+// The editor of dir started on display into editor, its main window (found, then
+// focused once start-up has measured the display) into window; a fatal failure
+// when it never came, so call it inside ASSERT_NO_FATAL_FAILURE.
+inline void OpenEditor(const std::string& dir, const std::string& display, ChildReaper& editor,
+                       std::string& window) {
+    editor.pid = StartEditor(dir, display);
+    ASSERT_GE(editor.pid, 0);
+    window = WaitForEditorWindow(display, std::chrono::seconds(40));
+    ASSERT_FALSE(window.empty()) << ShOut("tail -c 300 '" + dir + "/out.txt'");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(Focus(display, window));
 }
 
 // A screenshot of window into path, read back; with an artifact name a copy is kept
