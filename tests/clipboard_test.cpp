@@ -20,17 +20,6 @@ namespace {
 using namespace itest;
 using Rgba = std::array<int, 4>;
 
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
-
 std::vector<uint8_t> BlockBytes(BlockHandle h) {
     if (h == 0 || !BlockTable[h].inUse) return {};
     const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
@@ -56,7 +45,7 @@ protected:
     void TearDown() override {
         EraseClipboard();
         while (vgmem::Pending()) VgPoll();
-        TakeMessage();
+        TakeMessageText();
         for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
         UndoSteps = savedSteps;
         ImageTest::TearDown();
@@ -290,7 +279,7 @@ TEST_F(Clipboard, PlacementFollowsThePointerAndRightClickCancels) {
 TEST_F(Clipboard, PasteAsNewImageNeedsTwentyFourByTwo) {
     Fill(std::vector<Pixel>(23, Pixel{1, 2, 3, 0}), std::vector<uint8_t>(23, 255));
     PasteAsNewImage();
-    EXPECT_EQ(TakeMessage(), "Data in clipboard is too small to create new image.");
+    EXPECT_EQ(TakeMessageText(), "Data in clipboard is too small to create new image.");
     EXPECT_TRUE(ClipboardHoldsData());
     std::vector<Pixel> row(24, Pixel{10, 20, 30, 40});
     std::vector<uint8_t> levels(24, 255);
@@ -388,20 +377,20 @@ TEST_F(Clipboard, FullStackRefusesPasteAndFloat) {
     Select(0, 0, 2, 2);
     const auto before = BlockBytes(S().Layer(1).PixelBlock);
     FloatSelection(image);
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), before);
     CopySelection(image);
     PasteAt(image, 0, 0, false);
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     EXPECT_EQ(int(S().HasSelection), 1);
     EXPECT_EQ(int(S().LayerCount), 256);
 }
 
 TEST_F(Clipboard, TheSystemClipboardIsOnlyProbed) {
     ImportWindowsClipboard();
-    EXPECT_EQ(TakeMessage(), "There is no data in Windows clipboard.");
+    EXPECT_EQ(TakeMessageText(), "There is no data in Windows clipboard.");
     ExportWindowsClipboard();
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 }  // namespace

@@ -154,4 +154,17 @@ protected:
 // A pixel as a comparable tuple.
 inline std::array<int, 4> P(const Pixel& p) { return {p.R, p.G, p.B, p.T}; }
 
+// The text of the open message window, its lines joined by ";", and the window
+// closed; "" when none is open.
+inline std::string TakeMessageText() {
+    if (MessageWindow == 0) return "";
+    std::string t;
+    ControlCursor c;
+    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
+    RemoveWindow(MessageWindow);
+    MessageWindow = 0;
+    return t;
+}
+
 }  // namespace itest

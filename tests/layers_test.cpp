@@ -25,17 +25,6 @@ void PlayOnce() {
     g_lines.clear();
 }
 
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
-
 std::vector<uint8_t> BlockBytes(BlockHandle h) {
     if (h == 0 || !BlockTable[h].inUse) return {};
     const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
@@ -76,7 +65,7 @@ protected:
         g_lines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
-        TakeMessage();
+        TakeMessageText();
         CloseNewLayerDialog();
         CloseDuplicateDialog();
         ActiveImageHook = nullptr;
@@ -181,10 +170,10 @@ TEST_F(Layers, DeleteAsksAndTwoUndoStepsBringLayerAndMaskBack) {
 
 TEST_F(Layers, TheLastLayerOrFrameStays) {
     DeleteLayer();
-    EXPECT_EQ(TakeMessage(), "Cannot delete layer, image must contain at least one layer.");
+    EXPECT_EQ(TakeMessageText(), "Cannot delete layer, image must contain at least one layer.");
     S().IsAnimation = 1;
     DeleteLayer();
-    EXPECT_EQ(TakeMessage(), "Cannot delete frame, animation must contatin at least one frame.");
+    EXPECT_EQ(TakeMessageText(), "Cannot delete frame, animation must contatin at least one frame.");
     EXPECT_EQ(int(S().LayerCount), 1);
 }
 
@@ -203,9 +192,9 @@ TEST_F(Layers, DeletingLayer256DeletesThatLayer) {
     EXPECT_EQ(S().Layer(256).Name.View(), "Top");
     // A full stack refuses new layers and copies with the message.
     NewLayerDialog();
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     DuplicateLayerDialog();
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     EXPECT_EQ(int(S().LayerCount), 256);
 }
 
@@ -332,7 +321,7 @@ TEST_F(Layers, MergeWithEveryLayerHiddenIsRefused) {
     Stack(2);
     S().Layer(1).Visible = S().Layer(2).Visible = 0;
     MergeLayers(image, true);
-    EXPECT_EQ(TakeMessage(), "Atleast one layer must be visible.");
+    EXPECT_EQ(TakeMessageText(), "Atleast one layer must be visible.");
     EXPECT_EQ(int(S().LayerCount), 2);
 }
 

@@ -39,17 +39,6 @@ std::string FileBytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// The text of the message window, lines joined by ";", and the window closed.
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
 
 // Events played once the dialog or question is up.
 std::vector<std::string> g_lines;
@@ -87,7 +76,7 @@ protected:
         g_lines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
-        TakeMessage();
+        TakeMessageText();
         for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
         UndoSteps = savedSteps;
         ImageTest::TearDown();
@@ -186,7 +175,7 @@ TEST_F(Masks, TheFileOfA3x2LayerIs27BytesAndReadsBackEqual) {
     EXPECT_EQ(Img(other).Layer(1).MaskEnabled, 1);
     EXPECT_EQ(MaskBytes(other), (std::vector<uint8_t>{1, 2, 3, 40, 50, 60}));
     EXPECT_EQ(Blocks().count, blocks.count + 1);
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
@@ -222,7 +211,7 @@ TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
             const BlockUse blocks = Blocks();
             Img(image).Changed = 0;
             EXPECT_FALSE(ReadMaskFile(image, Win("bad.vxm"), "bad.vxm")) << c.what;
-            EXPECT_EQ(TakeMessage(), c.message) << c.what;
+            EXPECT_EQ(TakeMessageText(), c.message) << c.what;
             EXPECT_EQ(Blocks(), blocks) << c.what;
             EXPECT_EQ(Layer().HasMask, withMask ? 1 : 0) << c.what;
             EXPECT_EQ(Img(image).Changed, 0) << c.what;
@@ -242,7 +231,7 @@ TEST_F(Masks, SavingUnderAnotherExtensionWritesTheMaskFileAndLoadingFindsIt) {
     AnswerDialogWith("edge");   // no extension: ".vxm" is added
     LoadMaskFile(image);
     EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 77));
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 }  // namespace
