@@ -20,12 +20,6 @@ namespace {
 using namespace itest;
 using Rgba = std::array<int, 4>;
 
-std::vector<uint8_t> BlockBytes(BlockHandle h) {
-    if (h == 0 || !BlockTable[h].inUse) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
-    return {p, p + BlockTable[h].size};
-}
-
 class Clipboard : public ImageTest {
 protected:
     uint16_t image = 0;
@@ -75,7 +69,7 @@ protected:
         s.HasSelection = 1;
         s.SelectionX = x, s.SelectionY = y, s.SelectionWidth = w, s.SelectionHeight = h;
     }
-    std::vector<uint8_t> Levels() { return BlockBytes(ClipboardBuffer.LevelBlock); }
+    std::vector<uint8_t> Levels() { return BlockContents(ClipboardBuffer.LevelBlock); }
     Rgba ClipPixel(int x, int y) {
         Pixel p{};
         ReadBlock(ClipboardBuffer.PixelBlock, (y * ClipboardBuffer.Width + x) * 4, &p, 4);
@@ -98,7 +92,7 @@ protected:
 
 TEST_F(Clipboard, CopyTakesTheBoxOfTheSelectionWithItsLevels) {
     Select(1, 2, 10, 5);
-    const auto before = BlockBytes(S().Layer(1).PixelBlock);
+    const auto before = BlockContents(S().Layer(1).PixelBlock);
     CopySelection(image);
     ASSERT_TRUE(ClipboardHoldsData());
     EXPECT_EQ(ClipboardBuffer.Width, 10);
@@ -106,7 +100,7 @@ TEST_F(Clipboard, CopyTakesTheBoxOfTheSelectionWithItsLevels) {
     EXPECT_EQ(Levels(), std::vector<uint8_t>(50, 255));
     EXPECT_EQ(ClipPixel(0, 0), (Rgba{1, 2, 100, 0}));
     EXPECT_EQ(ClipPixel(9, 4), (Rgba{10, 6, 100, 0}));
-    EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), before) << "copy changes nothing";
+    EXPECT_EQ(BlockContents(S().Layer(1).PixelBlock), before) << "copy changes nothing";
     EXPECT_EQ(int(S().Changed), 0);
 
     // A round selection: its box, with level 0 in the corners.
@@ -139,7 +133,7 @@ TEST_F(Clipboard, CopyOutsideTheLayerAndOfTheMask) {
     Select(5, 5, 3, 1);
     CopySelection(image);
     EXPECT_EQ(ClipboardBuffer.Kind, 1);
-    EXPECT_EQ(BlockBytes(ClipboardBuffer.PixelBlock), (std::vector<uint8_t>{60, 60, 255}));
+    EXPECT_EQ(BlockContents(ClipboardBuffer.PixelBlock), (std::vector<uint8_t>{60, 60, 255}));
     // Pasted, it gives opaque grey.
     S().EditTarget = 0;
     PasteAt(image, 0, 0, false);
@@ -171,7 +165,7 @@ TEST_F(Clipboard, CutClearsByLayerAndWeighsByTheLevels) {
             ASSERT_NE(NewLayer(image, 12, 8, 50, 60, 70, 0), 0);
         }
         S().CurrentLayer = uint16_t(c.layer);
-        const auto before = BlockBytes(S().Layer(c.layer).PixelBlock);
+        const auto before = BlockContents(S().Layer(c.layer).PixelBlock);
         Select(2, 2, 2, 1, {255, 0});
         CutSelection(image);
         EXPECT_EQ(At(c.layer, 2, 2), c.hole) << c.layer;
@@ -180,7 +174,7 @@ TEST_F(Clipboard, CutClearsByLayerAndWeighsByTheLevels) {
         EXPECT_EQ(ClipboardBuffer.Cutting, 0);
         EXPECT_EQ(UndoOperation(image), "cut");
         UndoStep(image);
-        EXPECT_EQ(BlockBytes(S().Layer(c.layer).PixelBlock), before);
+        EXPECT_EQ(BlockContents(S().Layer(c.layer).PixelBlock), before);
     }
     // A half-selected pixel on layer 2 mixes toward clear white: 50 + round(128 x 205 / 255).
     S().IsAnimation = 0;
@@ -338,7 +332,7 @@ TEST_F(Clipboard, FloatMovesTheLayersOwnPixelsIntoANewLayer) {
             l.HasMask = 1;
         }
         S().EditTarget = c.target;
-        const auto pixels = BlockBytes(l.PixelBlock);
+        const auto pixels = BlockContents(l.PixelBlock);
         const Rgba inside = At(c.layer, 3, 2), edge = At(c.layer, 4, 2);
         Select(3, 2, 2, 2, {255, 128, 0, 255});
         FloatSelection(image);
@@ -354,13 +348,13 @@ TEST_F(Clipboard, FloatMovesTheLayersOwnPixelsIntoANewLayer) {
         EXPECT_EQ(At(n, 3, 3)[3], 255);
         EXPECT_EQ(At(c.layer, 3, 2), c.hole);
         if (c.target == 1) {
-            EXPECT_EQ(BlockBytes(mask), std::vector<uint8_t>(96, 33)) << "the mask stays";
+            EXPECT_EQ(BlockContents(mask), std::vector<uint8_t>(96, 33)) << "the mask stays";
         }
         EXPECT_EQ(UndoOperation(image), "paste");
         UndoStep(image);
         EXPECT_EQ(UndoOperation(image), "cut");
         UndoStep(image);
-        EXPECT_EQ(BlockBytes(S().Layer(c.layer).PixelBlock), pixels);
+        EXPECT_EQ(BlockContents(S().Layer(c.layer).PixelBlock), pixels);
         if (c.target == 1) {
             BlockHandle m = S().Layer(c.layer).MaskBlock;
             FreeBlock(m);
@@ -375,10 +369,10 @@ TEST_F(Clipboard, FullStackRefusesPasteAndFloat) {
     for (int n = 2; n <= 256; ++n) ASSERT_NE(NewLayer(image, 1, 1, 0, 0, 0, 0), 0);
     S().CurrentLayer = 1;
     Select(0, 0, 2, 2);
-    const auto before = BlockBytes(S().Layer(1).PixelBlock);
+    const auto before = BlockContents(S().Layer(1).PixelBlock);
     FloatSelection(image);
     EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
-    EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), before);
+    EXPECT_EQ(BlockContents(S().Layer(1).PixelBlock), before);
     CopySelection(image);
     PasteAt(image, 0, 0, false);
     EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");

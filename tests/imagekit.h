@@ -154,6 +154,13 @@ protected:
 // A pixel as a comparable tuple.
 inline std::array<int, 4> P(const Pixel& p) { return {p.R, p.G, p.B, p.T}; }
 
+// The bytes of a memory block in use; none for handle 0 or a free block.
+inline std::vector<uint8_t> BlockContents(BlockHandle h) {
+    if (h == 0 || !BlockTable[h].inUse) return {};
+    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
+    return {p, p + BlockTable[h].size};
+}
+
 // The text of the open message window, its lines joined by ";", and the window
 // closed; "" when none is open.
 inline std::string TakeMessageText() {

@@ -25,20 +25,14 @@ void PlayOnce() {
     g_lines.clear();
 }
 
-std::vector<uint8_t> BlockBytes(BlockHandle h) {
-    if (h == 0 || !BlockTable[h].inUse) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
-    return {p, p + BlockTable[h].size};
-}
-
 // Every layer's record (blocks left out), pixels and mask bytes.
 std::vector<std::vector<uint8_t>> Capture(uint16_t image) {
     std::vector<std::vector<uint8_t>> out;
     const ImageSlot& s = Img(image);
     for (int n = 1; n <= s.LayerCount; ++n) {
         LayerRecord l = s.Layer(n);
-        out.push_back(BlockBytes(l.PixelBlock));
-        out.push_back(l.HasMask ? BlockBytes(l.MaskBlock) : std::vector<uint8_t>{});
+        out.push_back(BlockContents(l.PixelBlock));
+        out.push_back(l.HasMask ? BlockContents(l.MaskBlock) : std::vector<uint8_t>{});
         l.PixelBlock = l.MaskBlock = 0;
         const uint8_t* r = reinterpret_cast<const uint8_t*>(&l);
         out.emplace_back(r, r + sizeof l);
@@ -284,7 +278,7 @@ TEST_F(Layers, MergeVisibleKeepsTheHiddenBelowTheMergedLayer) {
     three.Transparency = 128;
     S().Layer(2).Visible = 0;
     S().Layer(4).Visible = 0;
-    const auto hidden2 = BlockBytes(S().Layer(2).PixelBlock), hidden4 = BlockBytes(S().Layer(4).PixelBlock);
+    const auto hidden2 = BlockContents(S().Layer(2).PixelBlock), hidden4 = BlockContents(S().Layer(4).PixelBlock);
     SaveUndoRect(image, 1, 0, 0, 1, 1, "paint");
 
     g_lines = {"wait 100", "type y"};
@@ -292,8 +286,8 @@ TEST_F(Layers, MergeVisibleKeepsTheHiddenBelowTheMergedLayer) {
     EXPECT_EQ(Names(), "L2 L4 Merged");
     EXPECT_EQ(int(S().CurrentLayer), 3);
     EXPECT_EQ(UndoCount(image), 0);
-    EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), hidden2);
-    EXPECT_EQ(BlockBytes(S().Layer(2).PixelBlock), hidden4);
+    EXPECT_EQ(BlockContents(S().Layer(1).PixelBlock), hidden2);
+    EXPECT_EQ(BlockContents(S().Layer(2).PixelBlock), hidden4);
     const LayerRecord& m = S().Layer(3);
     EXPECT_EQ(int(m.Visible), 1);
     EXPECT_EQ(int(m.Width), 4);
