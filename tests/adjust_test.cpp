@@ -65,13 +65,10 @@ int Level(int c, int ib, int iw, int ob, int ow) {
     return int(std::nearbyint(c2 / (255.0 / (ow - ob)) + ob));
 }
 
-class Adjust : public itest::ImageTest {
+class Adjust : public itest::UndoImageTest {
 protected:
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         InitCompositor();
         InitToolOptionLists();
@@ -83,10 +80,8 @@ protected:
                             &HueSaturationWindow})
             if (*w) RemoveWindow(*w);
         FreeComposite(AdjustBuffer);
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
         ActiveImage = 0;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
         InitCompositor();
     }
     // An 8 x 6 white image and a second, current layer placed as given, filled with Pattern.

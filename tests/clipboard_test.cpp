@@ -20,14 +20,11 @@ namespace {
 using namespace itest;
 using Rgba = std::array<int, 4>;
 
-class Clipboard : public ImageTest {
+class Clipboard : public UndoImageTest {
 protected:
     uint16_t image = 0;
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 1, g = 2, b = 3; };
         image = CreateImage(12, 8, 72, "Clip", 2);
@@ -40,9 +37,7 @@ protected:
         EraseClipboard();
         while (vgmem::Pending()) VgPoll();
         TakeMessageText();
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
     }
     ImageSlot& S() { return Img(image); }
     void Set(int layer, int x, int y, Pixel p) {

@@ -89,6 +89,23 @@ protected:
     }
 };
 
+// An image test whose commands keep up to 32 undo steps; every image's steps are
+// discarded and the setting put back afterwards.
+class UndoImageTest : public ImageTest {
+protected:
+    int16_t savedSteps = 0;
+    void SetUp() override {
+        ImageTest::SetUp();
+        savedSteps = UndoSteps;
+        UndoSteps = 32;
+    }
+    void TearDown() override {
+        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
+        UndoSteps = savedSteps;
+        ImageTest::TearDown();
+    }
+};
+
 // Image windows at the screen depth the test parameter gives: the image unit and
 // the compositor started, view settings neutral (no fit, no frame number, white
 // background), all restored afterwards.

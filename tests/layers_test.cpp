@@ -40,14 +40,11 @@ std::vector<std::vector<uint8_t>> Capture(uint16_t image) {
     return out;
 }
 
-class Layers : public ImageTest {
+class Layers : public UndoImageTest {
 protected:
     uint16_t image = 0;
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         IdleHook = PlayOnce;
         ActiveImageHook = [] { return g_active; };
@@ -64,9 +61,7 @@ protected:
         CloseDuplicateDialog();
         ActiveImageHook = nullptr;
         g_active = 0;
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
     }
     ImageSlot& S() { return Img(image); }
     // Adds layers named "L2".. with a distinct fill each, the bottom one "L1".

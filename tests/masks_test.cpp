@@ -54,15 +54,12 @@ void AnswerDialogWith(const std::string& name) {
     g_lines = {"wait 100", "click left 173 82", "type " + name, "key enter", "key enter"};
 }
 
-class Masks : public ImageTest {
+class Masks : public UndoImageTest {
 protected:
     fs::path dir;
     uint16_t image = 0;
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         IdleHook = PlayOnce;
         char tmpl[] = "/tmp/vxmaskXXXXXX";
@@ -77,9 +74,7 @@ protected:
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
         TakeMessageText();
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }

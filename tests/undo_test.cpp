@@ -45,21 +45,16 @@ ImageState Capture(uint16_t image) {
     return st;
 }
 
-class Undo : public itest::ImageTest {
+class Undo : public itest::UndoImageTest {
 protected:
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         InitCompositor();
         RedrawWhenRendered = 0;
     }
     void TearDown() override {
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
         InitCompositor();
     }
 
