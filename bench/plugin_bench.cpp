@@ -92,7 +92,11 @@ void CompareWith(benchmark::State& state, const char* file, Setup setup, Theirs 
         lib.Run(r);
         auto t1 = std::chrono::steady_clock::now();
         // The image goes as a closed one does: its blocks freed, its slot free.
-        for (int l = 1; l <= Img(n).LayerCount; ++l) FreeBlock(Img(n).Layer(l).PixelBlock);
+        for (int l = 1; l <= Img(n).LayerCount; ++l) {
+            BlockHandle block = Img(n).Layer(l).PixelBlock;   // a packed field: never bound to a reference
+            FreeBlock(block);
+            Img(n).Layer(l).PixelBlock = 0;
+        }
         Img(n).InUse = 0;
         Magick::Image img = source;
         img.modifyImage();

@@ -1,5 +1,6 @@
-// The gradient tool: a linear gradient across a 2048 x 2048 layer and a circle
-// gradient of radius 1024 in it. The outside reference is memcpy of the bytes
+// The gradient tool and the filled shapes: a linear gradient across a 2048 x 2048
+// layer, a circle gradient of radius 1023 in it and an anti-aliased filled ellipse
+// 1000 pixels across at half opacity. The outside reference is memcpy of the bytes
 // the rows read and write (counter "x_memcpy": the gradient's time over memcpy's).
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "gui/widget.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/ellipse.h"
 #include "image/slots.h"
 #include "paint/gradient.h"
 #include "paint/gradtool.h"
@@ -99,5 +101,20 @@ void BM_CircleGradient1024(benchmark::State& state) {
     state.counters["x_memcpy"] = seconds / reference;
 }
 BENCHMARK(BM_CircleGradient1024)->Unit(benchmark::kMillisecond);
+
+void BM_FillEllipseAA1000(benchmark::State& state) {
+    if (!Display()) return state.SkipWithError("no display");
+    const uint16_t n = GradientImage();
+    if (!n) return state.SkipWithError("no image");
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        FillEllipseAA(n, 1024, 1024, 1524, 1524, 4, 50);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    const double reference = MemcpySeconds(size_t(1001) * 1001 * 4 * 2) * double(state.iterations());
+    state.counters["x_memcpy"] = seconds / reference;
+}
+BENCHMARK(BM_FillEllipseAA1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

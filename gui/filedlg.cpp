@@ -495,6 +495,8 @@ ShortString FileTypeMask(int index) {
 
 std::string FileDialogPath() { return JoinPath(CurrentDirectory.View(), FileDialogName.View()); }
 
+std::string InDialogDirectory(std::string_view name) { return JoinPath(CurrentDirectory.View(), name); }
+
 void SortFileList(int first, int last) {
     first = std::max(first, 1);
     last = std::min<int>(last, FileCount);

@@ -44,3 +44,4 @@ void RunFileDialog(std::string_view title); // shows the dialog until OK or canc
 void ReadFileList();                      // lists CurrentDirectory: directories, then matching files
 void SortFileList(int first, int last);   // entries first..last by name, byte order
 std::string FileDialogPath();             // CurrentDirectory + "\" + FileDialogName
+std::string InDialogDirectory(std::string_view name); // CurrentDirectory + "\" + name

@@ -89,6 +89,16 @@ ShortString GetVolumeLabel(int driveIndex) {
 
 HMODULE LoadPluginLibrary(const char* fileName) { return LoadLibraryA(fileName); }
 
+bool ReadExactly(HANDLE file, void* buffer, DWORD count) {
+    DWORD done = 0;
+    return ReadFile(file, buffer, count, &done, nullptr) && done == count;
+}
+
+bool WriteExactly(HANDLE file, const void* buffer, DWORD count) {
+    DWORD done = 0;
+    return WriteFile(file, buffer, count, &done, nullptr) && done == count;
+}
+
 void FreePluginLibrary(HMODULE module) { FreeLibrary(module); }
 
 void* GetPluginProc(HMODULE module, std::string_view name) {

@@ -27,6 +27,10 @@ uint32_t GetLogicalDrivesMask();              // bit 0 = A:
 int64_t DriveSize(int drive);                 // total bytes of drive 1 = A..., 0 = current; -1 when unknown
 ShortString GetVolumeLabel(int driveIndex);   // label of drive 0 = A..., empty when none
 
+// Whole reads and writes of an open file: false unless every byte went.
+bool ReadExactly(HANDLE file, void* buffer, DWORD count);
+bool WriteExactly(HANDLE file, const void* buffer, DWORD count);
+
 HMODULE LoadPluginLibrary(const char* fileName); // nullptr on failure
 void FreePluginLibrary(HMODULE module);
 void* GetPluginProc(HMODULE module, std::string_view name); // exported address, nullptr when missing

@@ -26,6 +26,7 @@
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "image/undo.h"
 
 PickedColorList PickedColors{};
 int16_t ColorFuzziness = 15;
@@ -204,6 +205,7 @@ void CreateColorRangeSelection() {
         ShowMessage(NeedSelectionText);
         return;
     }
+    SaveSelectionUndo(image, "Color range");
     if (s.HasSelection != 1) {
         if (mode != 1) {
             FreeComposite();

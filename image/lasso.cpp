@@ -14,6 +14,7 @@
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "image/undo.h"
 #include "image/view.h"
 
 uint8_t* SuperMask = nullptr;
@@ -131,6 +132,7 @@ void ScanFillPolygon(int32_t n, const int32_t* xs, const int32_t* ys) {
 
 void LassoPolygonSelect(uint16_t image, int32_t n, const int32_t* xs, const int32_t* ys, bool add) {
     if (!ImageOpen(image)) return;
+    SaveSelectionUndo(image, "Lasso");
     if (n < 3) {
         RemoveSelection(image);
         return;

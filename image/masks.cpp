@@ -9,6 +9,7 @@
 #include "gui/memblock.h"
 #include "gui/msgbox.h"
 #include "gui/strip.h"
+#include "gui/winsvc.h"
 #include "image/compose.h"
 #include "image/slots.h"
 #include "image/undo.h"
@@ -54,23 +55,6 @@ void FreeMask(LayerRecord& l) {
     l.MaskBlock = 0;
     l.HasMask = 0;
     l.MaskEnabled = 0;
-}
-
-// Whole reads and writes of an open file.
-bool ReadAll(HANDLE f, void* buffer, DWORD count) {
-    DWORD done = 0;
-    return ReadFile(f, buffer, count, &done, nullptr) && done == count;
-}
-bool WriteAll(HANDLE f, const void* buffer, DWORD count) {
-    DWORD done = 0;
-    return WriteFile(f, buffer, count, &done, nullptr) && done == count;
-}
-
-std::string JoinDirectory(std::string_view name) {
-    std::string p(CurrentDirectory.View());   // the BrowserDirectory setting
-    if (p.empty() || p.back() != '\\') p += '\\';
-    p.append(name);
-    return p;
 }
 
 void MaskFileTypes() {
@@ -163,7 +147,7 @@ bool WriteMaskFile(uint16_t image, const std::string& path, std::string_view nam
     std::memcpy(header, MaskSignature.data(), 13);
     std::memcpy(header + 13, &l->Width, 4);
     std::memcpy(header + 17, &l->Height, 4);
-    if (f == INVALID_HANDLE_VALUE || !WriteAll(f, header, sizeof header)) {
+    if (f == INVALID_HANDLE_VALUE || !WriteExactly(f, header, sizeof header)) {
         if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
         ShowMessage("Error creating file.");
         return false;
@@ -174,7 +158,7 @@ bool WriteMaskFile(uint16_t image, const std::string& path, std::string_view nam
     BeginProgress("Saving mask (" + std::string(name) + ")");
     for (int32_t y = 0; y < h && ok; ++y) {
         ShowProgress(y, h - 1);
-        ok = ReadBlock(l->MaskBlock, y * w, row.data(), w) && WriteAll(f, row.data(), DWORD(w));
+        ok = ReadBlock(l->MaskBlock, y * w, row.data(), w) && WriteExactly(f, row.data(), DWORD(w));
     }
     CloseHandle(f);
     EndProgress();
@@ -191,7 +175,7 @@ bool ReadMaskFile(uint16_t image, const std::string& path, std::string_view name
         return false;
     }
     uint8_t header[MaskHeaderSize];
-    if (!ReadAll(f, header, sizeof header) || std::memcmp(header, MaskSignature.data(), 13) != 0) {
+    if (!ReadExactly(f, header, sizeof header) || std::memcmp(header, MaskSignature.data(), 13) != 0) {
         CloseHandle(f);
         ShowMessage("File corrupt or not Vexalon mask file.");
         return false;
@@ -219,7 +203,7 @@ bool ReadMaskFile(uint16_t image, const std::string& path, std::string_view name
     BeginProgress("Loading mask (" + std::string(name) + ")");
     for (int32_t y = 0; y < h && ok; ++y) {
         ShowProgress(y, h - 1);
-        ok = ReadAll(f, bytes.data() + size_t(y) * size_t(w), DWORD(w));
+        ok = ReadExactly(f, bytes.data() + size_t(y) * size_t(w), DWORD(w));
     }
     EndProgress();
     CloseHandle(f);
@@ -252,7 +236,7 @@ void SaveMaskFile(uint16_t image) {
     if (FileDialogName.Length() == 0) return;
     std::string name(FileDialogName.View());
     name = name.substr(0, name.find('.')) + ".vxm";
-    WriteMaskFile(image, JoinDirectory(name), name);
+    WriteMaskFile(image, InDialogDirectory(name), name);
 }
 
 void LoadMaskFile(uint16_t image) {
@@ -263,5 +247,5 @@ void LoadMaskFile(uint16_t image) {
     if (FileDialogName.Length() == 0) return;
     std::string name(FileDialogName.View());
     if (name.find('.') == std::string::npos) name += ".vxm";
-    ReadMaskFile(image, JoinDirectory(name), name);
+    ReadMaskFile(image, InDialogDirectory(name), name);
 }

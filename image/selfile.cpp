@@ -10,29 +10,15 @@
 #include "gui/memblock.h"
 #include "gui/msgbox.h"
 #include "gui/strip.h"
+#include "gui/winsvc.h"
 #include "image/compose.h"
 #include "image/slots.h"
+#include "image/undo.h"
 #include "win32/win32.h"
 
 namespace {
 
 constexpr const char* CorruptText = "File corrupted or not Vexalon selection file.";
-
-bool ReadAll(HANDLE f, void* buffer, DWORD count) {
-    DWORD done = 0;
-    return ReadFile(f, buffer, count, &done, nullptr) && done == count;
-}
-bool WriteAll(HANDLE f, const void* buffer, DWORD count) {
-    DWORD done = 0;
-    return WriteFile(f, buffer, count, &done, nullptr) && done == count;
-}
-
-std::string JoinDirectory(std::string_view name) {
-    std::string p(CurrentDirectory.View());   // the BrowserDirectory setting
-    if (p.empty() || p.back() != '\\') p += '\\';
-    p.append(name);
-    return p;
-}
 
 void SelectionFileTypes() {
     ClearFileTypes();
@@ -60,7 +46,7 @@ bool WriteSelectionFile(uint16_t image, const std::string& path) {
     std::memcpy(header, SelectionSignature.data(), SelectionSignature.size());
     std::memcpy(header + 18, &w, 4);
     std::memcpy(header + 22, &h, 4);
-    if (f == INVALID_HANDLE_VALUE || !WriteAll(f, header, sizeof header)) {
+    if (f == INVALID_HANDLE_VALUE || !WriteExactly(f, header, sizeof header)) {
         if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
         ShowMessage("Error creating file.");
         return false;
@@ -71,7 +57,7 @@ bool WriteSelectionFile(uint16_t image, const std::string& path) {
     for (int32_t y = 0; y < h && ok; ++y) {
         ShowProgress(y, h - 1);
         const uint8_t* levels = MaskLevels(Img(image), w, h);
-        ok = levels && WriteAll(f, levels + int64_t(y) * w, DWORD(w));
+        ok = levels && WriteExactly(f, levels + int64_t(y) * w, DWORD(w));
     }
     EndProgress();
     CloseHandle(f);
@@ -88,7 +74,7 @@ bool ReadSelectionFile(uint16_t image, const std::string& path) {
     }
     uint8_t header[SelectionHeaderSize];
     int32_t w = 0, h = 0;
-    bool ok = ReadAll(f, header, sizeof header) &&
+    bool ok = ReadExactly(f, header, sizeof header) &&
               std::memcmp(header, SelectionSignature.data(), SelectionSignature.size()) == 0;
     if (ok) {
         std::memcpy(&w, header + 18, 4);
@@ -109,7 +95,7 @@ bool ReadSelectionFile(uint16_t image, const std::string& path) {
     BeginProgress("Loading selection");
     for (int32_t y = 0; y < h && ok; ++y) {
         ShowProgress(y, h - 1);
-        ok = ReadAll(f, levels.data() + size_t(y) * size_t(w), DWORD(w));
+        ok = ReadExactly(f, levels.data() + size_t(y) * size_t(w), DWORD(w));
     }
     EndProgress();
     CloseHandle(f);
@@ -118,6 +104,7 @@ bool ReadSelectionFile(uint16_t image, const std::string& path) {
         return false;
     }
     if (!ImageOpen(image)) return false;
+    SaveSelectionUndo(image, "Load selection");
     ImageSlot& s = Img(image);
     int32_t ow, oh;
     if (s.HasSelection && (!MaskLevels(s, ow, oh) || ow != w || oh != h)) {
@@ -152,7 +139,7 @@ void SaveSelectionFile(uint16_t image) {
     if (FileDialogName.Length() == 0) return;
     std::string name(FileDialogName.View());
     name = name.substr(0, name.find('.')) + ".vxs";
-    WriteSelectionFile(image, JoinDirectory(name));
+    WriteSelectionFile(image, InDialogDirectory(name));
 }
 
 void LoadSelectionFile(uint16_t image) {
@@ -163,5 +150,5 @@ void LoadSelectionFile(uint16_t image) {
     if (FileDialogName.Length() == 0) return;
     std::string name(FileDialogName.View());
     if (name.find('.') == std::string::npos) name += ".vxs";
-    ReadSelectionFile(image, JoinDirectory(name));
+    ReadSelectionFile(image, InDialogDirectory(name));
 }

@@ -1,8 +1,11 @@
 // Undo: recording before a change and taking the newest entry back. The saved rows
-// of an entry lie one after the other in its data block.
+// of an entry lie one after the other in its data block; a selection entry's block
+// holds the whole selection's levels.
 #include "image/undo.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include "gui/strip.h"
@@ -116,6 +119,45 @@ void SaveLayerRect(UndoEntry& e, const LayerRecord& l, int32_t x1, int32_t y1, i
                        : SaveRows(l.PixelBlock, l.Width, 4, x1, y1, x2, y2);
 }
 
+// The selection's levels when the record and its block agree, else 0.
+BlockHandle LiveSelection(const ImageSlot& s) {
+    const int32_t w = s.SelectionWidth, h = s.SelectionHeight;
+    const BlockHandle b = s.SelectionBlock;
+    if (s.HasSelection != 1 || w < 1 || h < 1 || b < 1 || b > MaxBlocks || !BlockTable[b].inUse) return 0;
+    if (int64_t(BlockTable[b].size) < int64_t(w) * h) return 0;
+    return b;
+}
+
+// Painting on the selection writes its levels, not the layer: the rectangle (image
+// coordinates) is clipped to the selection and saved in its own coordinates, beside
+// where the selection lay, one byte a pixel.
+void SaveSelectionRect(UndoEntry& e, const ImageSlot& s, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    e.SavedTarget = 2;
+    e.LayerX = s.SelectionX;
+    e.LayerY = s.SelectionY;
+    const BlockHandle b = LiveSelection(s);
+    if (b == 0) return;   // no levels to change: the entry restores nothing
+    const int64_t sx = s.SelectionX, sy = s.SelectionY, w = s.SelectionWidth, h = s.SelectionHeight;
+    const int64_t cx1 = std::max<int64_t>(x1, sx) - sx, cy1 = std::max<int64_t>(y1, sy) - sy;
+    // The entry's corners are 16 bits: levels beyond them are not kept.
+    const int64_t cx2 = std::min<int64_t>(std::min<int64_t>(x2, sx + w - 1) - sx, INT16_MAX);
+    const int64_t cy2 = std::min<int64_t>(std::min<int64_t>(y2, sy + h - 1) - sy, INT16_MAX);
+    if (cx2 < cx1 || cy2 < cy1) return;
+    e.X1 = int16_t(cx1), e.Y1 = int16_t(cy1), e.X2 = int16_t(cx2), e.Y2 = int16_t(cy2);
+    e.DataBlock = SaveRows(b, int32_t(w), 1, int32_t(cx1), int32_t(cy1), int32_t(cx2), int32_t(cy2));
+}
+
+// The saved levels back at their place in the image, wherever the selection lies now.
+void RestoreSelectionRect(UndoEntry& e, ImageSlot& s) {
+    const BlockHandle b = LiveSelection(s);
+    const int64_t dx = int64_t(e.LayerX) - s.SelectionX, dy = int64_t(e.LayerY) - s.SelectionY;
+    uint16_t saved = e.DataBlock;
+    e.DataBlock = 0;
+    const bool reachable = std::abs(dx) <= MaxImageSide && std::abs(dy) <= MaxImageSide;
+    RestoreRows(saved, reachable ? b : BlockHandle(0), s.SelectionWidth, s.SelectionHeight, 1,
+                int32_t(e.X1 + dx), int32_t(e.Y1 + dy), int32_t(e.X2 + dx), int32_t(e.Y2 + dy), true);
+}
+
 void WholeLayerRect(const LayerRecord& l, int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) {
     x1 = l.X;
     y1 = l.Y;
@@ -188,7 +230,33 @@ void SaveUndoRect(uint16_t image, uint16_t layer, int32_t x1, int32_t y1, int32_
     e->Layer = layer;
     e->Kind = UndoPixels;
     e->Operation = operation;
-    SaveLayerRect(*e, s.Layer(layer), x1, y1, x2, y2, s.EditTarget);
+    if (s.EditTarget == 2) SaveSelectionRect(*e, s, x1, y1, x2, y2);
+    else SaveLayerRect(*e, s.Layer(layer), x1, y1, x2, y2, s.EditTarget);
+}
+
+void SaveSelectionUndo(uint16_t image, std::string_view operation) {
+    if (!ImageOpen(image)) return;
+    UndoEntry* e = MakeRoom(image);
+    if (!e) return;
+    const ImageSlot& s = Img(image);
+    e->Layer = s.CurrentLayer;
+    e->Kind = UndoSelection;
+    e->SavedTarget = 2;
+    e->Operation = operation;
+    // The sides and position are kept even without a selection, so they come back as they were.
+    e->SavedLayer.Width = s.SelectionWidth;
+    e->SavedLayer.Height = s.SelectionHeight;
+    e->LayerX = s.SelectionX;
+    e->LayerY = s.SelectionY;
+    // A record whose block does not hold its levels counts as no selection.
+    const BlockHandle b = LiveSelection(s);
+    if (b == 0) return;
+    const int32_t w = s.SelectionWidth, h = s.SelectionHeight;
+    // The rectangle is what the history's byte total counts.
+    e->X1 = 0, e->Y1 = 0;
+    e->X2 = int16_t(std::min<int32_t>(w, INT16_MAX) - 1), e->Y2 = int16_t(std::min<int32_t>(h, INT16_MAX) - 1);
+    e->DataBlock = NewBlock(int64_t(w) * h);
+    std::memcpy(BlockTable[e->DataBlock].memory, BlockTable[b].memory, size_t(w) * size_t(h));
 }
 
 void SaveUndo(uint16_t image, uint16_t layer, uint8_t kind, std::string_view operation) {
@@ -236,8 +304,24 @@ void UndoStep(uint16_t image) {
     const bool layerThere = LayerExists(image, e.Layer);
     switch (e.Kind) {
     case UndoPixels:
-        if (layerThere) RestoreRect(e, s.Layer(e.Layer));
+        if (e.SavedTarget == 2) RestoreSelectionRect(e, s);
+        else if (layerThere) RestoreRect(e, s.Layer(e.Layer));
         break;
+    case UndoSelection: {
+        // The saved levels become the selection whole; the block passes from the entry.
+        if (s.HasSelection == 1) {
+            BlockHandle current = s.SelectionBlock;
+            if (current >= 1 && current <= MaxBlocks && BlockTable[current].inUse) FreeBlock(current);
+        }
+        s.SelectionBlock = e.DataBlock;
+        s.HasSelection = e.DataBlock != 0 ? 1 : 0;
+        s.SelectionWidth = e.SavedLayer.Width;
+        s.SelectionHeight = e.SavedLayer.Height;
+        s.SelectionX = e.LayerX;
+        s.SelectionY = e.LayerY;
+        e.DataBlock = 0;
+        break;
+    }
     case UndoGeometry:
         if (layerThere && SideUsable(e.SavedLayer.Width) && SideUsable(e.SavedLayer.Height)) {
             LayerRecord& l = s.Layer(e.Layer);

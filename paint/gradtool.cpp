@@ -159,7 +159,8 @@ void DrawCircleGradient(uint16_t image, int32_t cx, int32_t cy, int32_t r) {
 }
 
 void GradientTool(uint16_t image, int32_t px, int32_t py) {
-    if (!ImageOpen(image)) return;
+    // Without a gradient to draw the table would be left from another one.
+    if (!ImageOpen(image) || !CurrentGradient()) return;
     ShapeDrag drag;
     if (!DragShape(image, px, py, ShapeGradientLine, drag)) return;
     if (drag.EX == drag.SX && drag.EY == drag.SY) return;

@@ -12,6 +12,7 @@
 #include "gui/window.h"
 #include "image/access.h"
 #include "image/compose.h"
+#include "image/ellipse.h"
 #include "image/quickzoom.h"
 #include "image/slots.h"
 #include "image/undo.h"
@@ -218,6 +219,9 @@ void PaintShape(uint16_t image, int32_t kind, int32_t ax, int32_t ay, int32_t bx
     ImageSlot& s = Img(image);
     const uint16_t layer = s.CurrentLayer;
     const std::string_view name = kind == ShapeLine ? "line" : kind == ShapeEllipse ? "circle" : "rectangle";
+    // A refused outline leaves the image as it was, its changed flag included.
+    const bool outline = kind == ShapeLine || !ObjectFill;
+    if (outline && !BeginShapeStroke()) return;
     s.Changed = 1;
     MarkImageStateChanged();
     StartShapeStroke(image);
@@ -226,7 +230,6 @@ void PaintShape(uint16_t image, int32_t kind, int32_t ax, int32_t ay, int32_t bx
     ActiveBrushSize(bw, bh);
     int32_t x1 = std::min(ax, bx), y1 = std::min(ay, by), x2 = std::max(ax, bx), y2 = std::max(ay, by);
     if (kind == ShapeLine) {
-        if (!BeginShapeStroke()) return;
         // Half the brush and one pixel more: the brush effects reach past the brush.
         int32_t mx, my;
         DabReach(mx, my);
@@ -234,8 +237,12 @@ void PaintShape(uint16_t image, int32_t kind, int32_t ax, int32_t ay, int32_t bx
         SaveUndoRect(image, layer, x1, y1, x2, y2, name);
         StrokeLine(ax, ay, bx, by, dab);
         EndShapeStroke();
+    } else if (kind == ShapeEllipse && ObjectFill) {
+        const int32_t ex = std::abs(bx - ax), ey = std::abs(by - ay);
+        x1 = ax - ex, x2 = ax + ex, y1 = ay - ey, y2 = ay + ey;
+        SaveUndoRect(image, layer, x1, y1, x2, y2, name);
+        FillEllipseAA(image, ax, ay, bx, by, 4, int16_t(std::clamp<int32_t>(ObjectOpacity, 1, 100)));
     } else if (kind == ShapeEllipse) {
-        if (!BeginShapeStroke()) return;
         x1 = ax - (rx + bw), x2 = ax + (rx + bw), y1 = ay - (ry + bh), y2 = ay + (ry + bh);
         SaveUndoRect(image, layer, x1, y1, x2, y2, name);
         const EllipsePlotProc kept = EllipsePlotter;
@@ -250,7 +257,6 @@ void PaintShape(uint16_t image, int32_t kind, int32_t ax, int32_t ay, int32_t bx
         FillImageRect(image, layer, x1, y1, x2, y2, Pixel{fg[0], fg[1], fg[2], 0},
                       int16_t(std::clamp<int32_t>(ObjectOpacity, 1, 100)));
     } else {
-        if (!BeginShapeStroke()) return;
         x1 -= bw, x2 += bw, y1 -= bh, y2 += bh;
         SaveUndoRect(image, layer, x1, y1, x2, y2, name);
         StrokeLine(ax, ay, bx, ay, dab);
@@ -265,7 +271,6 @@ void PaintShape(uint16_t image, int32_t kind, int32_t ax, int32_t ay, int32_t bx
 
 void ShapeTool(uint16_t image, int32_t px, int32_t py, int32_t kind) {
     if (!ImageOpen(image) || kind < ShapeLine || kind > ShapeRectangle) return;
-    if (kind == ShapeEllipse && ObjectFill) return;   // the filled ellipse is not in the program yet
     if (PaintMode == 4 || PaintMode == 5) {
         BuildGradientTable();
         GradientIndex = 0;

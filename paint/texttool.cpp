@@ -598,6 +598,39 @@ bool NewestStepIsOurs() {
     return e.Kind == UndoLayerAdded && layer == g_layer && e.Operation.View() == "text";
 }
 
+// The "Selection" target: the typed text, by its coverage, becomes the image's selection
+// in place of the one it had, and the text layer goes again. True when the text left
+// any coverage; without any the image keeps its selection and the layer.
+bool TextToSelection() {
+    ImageSlot& s = Img(g_image);
+    const LayerRecord& l = s.Layer(g_layer);
+    const int32_t iw = s.Width, ih = s.Height, lw = l.Width, lh = l.Height, lx = l.X, ly = l.Y;
+    const BlockHandle pixels = l.PixelBlock;
+    if (iw < 1 || ih < 1 || iw > MaxImageSide || ih > MaxImageSide) return false;
+    std::vector<uint8_t> levels(size_t(iw) * ih, 0);
+    std::vector<Pixel> row(static_cast<size_t>(lw));
+    bool any = false;
+    for (int32_t y = std::max(ly, 0); y < std::min<int64_t>(int64_t(ly) + lh, ih); ++y) {
+        if (!ReadBlock(pixels, int32_t(int64_t(y - ly) * lw * 4), row.data(), lw * 4)) continue;
+        for (int32_t x = std::max(lx, 0); x < std::min<int64_t>(int64_t(lx) + lw, iw); ++x) {
+            const uint8_t level = uint8_t(255 - row[size_t(x - lx)].T);
+            levels[size_t(y) * iw + x] = level;
+            any = any || level != 0;
+        }
+    }
+    if (!any) return false;
+    BlockHandle mask = s.SelectionBlock;
+    if (s.HasSelection && mask >= 1 && mask <= MaxBlocks && BlockTable[mask].inUse) FreeBlock(mask);
+    mask = 0;
+    AllocBlock(mask, iw * ih);
+    WriteBlock(levels.data(), iw * ih, mask, 0);
+    s.SelectionBlock = mask;
+    s.SelectionX = 0, s.SelectionY = 0;
+    s.SelectionWidth = iw, s.SelectionHeight = ih;
+    s.HasSelection = 1;
+    return true;
+}
+
 void EndTextTool(bool touchImage, bool stepRecorded, uint16_t previousLayer) {
     HideCaret();
     g_fontList.clear();
@@ -608,7 +641,7 @@ void EndTextTool(bool touchImage, bool stepRecorded, uint16_t previousLayer) {
         ImageSlot& s = Img(g_image);
         s.Changed = 1;
         MarkImageStateChanged();
-        if (g_chars.empty()) {
+        if (g_chars.empty() || (TextTarget == 2 && TextToSelection())) {
             if (stepRecorded && NewestStepIsOurs())
                 UndoStep(g_image);
             else
@@ -667,7 +700,8 @@ void ToggleTextCaret() {
         g_caretShown = false;
         return;
     }
-    if (!Running() || g_window < 1 || g_window > MaxWindows || !WindowTable[g_window].InUse) return;
+    // A minimised image window has no caret to show.
+    if (!Running() || g_window < 1 || g_window > MaxWindows || !WindowVisible(g_window)) return;
     const WindowRecord& r = WindowTable[g_window];
     g_caretClip = {std::max(r.X1 + ViewLeft, 0), std::max(r.Y1 + ViewTop, 0), std::min(r.X2 - ViewRight, ScreenMaxX),
                    std::min(r.Y2 - ViewBottom, ScreenMaxY)};

@@ -14,7 +14,8 @@ extern int16_t TextLeading;                   // line to line, 0..300; TextSize 
 extern int16_t TextAlignment;                 // 1 left, 2 centre, 3 right of the press column (1)
 extern int16_t TextFont;                      // 1 "none", 2.. the FontList names in their order
 extern int16_t TextStyle;                     // 1 "Regular", 2 "Italic", 3 "Bold", 4 "Bold Italic"
-extern int16_t TextTarget;                    // 1 "Image", 2 "Selection": held; text goes to the text layer
+extern int16_t TextTarget;                    // 1 "Image": the text layer stays; 2 "Selection": the text's
+                                              // coverage becomes the selection when the tool ends
 extern uint16_t TextWindow;                   // the "Text" window, 0 while the tool does not run
 
 constexpr int MaxTextChars = 4096;            // records the typed-text list holds

@@ -13,6 +13,7 @@
 #include "effects/plugins.h"
 #include "gui/window.h"
 #include "image/compose.h"
+#include "image/ellipse.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "image/view.h"
@@ -92,6 +93,7 @@ protected:
     void TearDown() override {
         vgmem::Reset();
         vgmem::Modifiers(0);
+        MouseButtons = 0;   // the queue is gone: no release would come
         while (MouseButtonDown(LeftButton | RightButton)) {}
         ImageWindowMouse = nullptr;
         FreeBrushes();
@@ -116,6 +118,14 @@ protected:
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 120; ++x) all.push_back(At(x, y));
         return all;
+    }
+    // The view area of the window as the frame buffer holds it.
+    std::vector<uint32_t> View() {
+        const WindowRecord& r = WindowTable[w];
+        std::vector<uint32_t> out;
+        for (int y = r.Y1 + 36; y <= r.Y2 - 19; ++y)
+            for (int x = r.X1 + 19; x <= r.X2 - 19; ++x) out.push_back(vgmem::FramePixel(x, y));
+        return out;
     }
     // The pixels that are no longer white.
     std::set<std::pair<int, int>> Painted() {
@@ -234,9 +244,11 @@ TEST_F(Shapes, AltAndShiftLockTheLineAndMoveThePointer) {
 TEST_F(Shapes, ARightClickDuringADragLeavesEverythingAsItWas) {
     const int16_t tools[] = {ToolLine, ToolEllipse, ToolRectangle, ToolGradient};
     InstallGradient({{0, 0, 0, 0, 0}, {100, 255, 255, 255, 0}});
+    const auto screen = View();
     for (int16_t tool : tools) {
         CurrentTool = tool;
         Drag(10, 10, {{30, 30}}, true);
+        EXPECT_EQ(View(), screen) << "the preview of " << tool << " is gone";
         EXPECT_TRUE(Painted().empty()) << tool;
         EXPECT_EQ(UndoCount(n), 0) << tool;
         EXPECT_EQ(+Img(n).Changed, 0) << tool;
@@ -304,6 +316,45 @@ TEST_F(Shapes, EllipseOutlinesAreMirroredAndAZeroRadiusPaintsNothing) {
     EXPECT_EQ(UndoCount(n), 1);
 }
 
+TEST_F(Shapes, AtAZoomTheDragIsConvertedToImagePixels) {
+    Img(n).Zoom = 2;
+    CurrentTool = ToolLine;
+    Drag(20, 20, {{40, 30}});
+    EXPECT_EQ(Painted(), LinePixels(10, 10, 20, 15));
+    UndoStep(n);
+    // The outline's radii are the screen drag divided by the zoom.
+    CurrentTool = ToolEllipse;
+    Drag(60, 40, {{72, 46}});
+    const auto painted = Painted();
+    for (auto p : {std::pair{36, 20}, {24, 20}, {30, 23}, {30, 17}}) EXPECT_TRUE(painted.count(p)) << p.first << "," << p.second;
+    EXPECT_FALSE(painted.count({37, 20}));
+    EXPECT_FALSE(painted.count({30, 24}));
+    Img(n).Zoom = 0;
+}
+
+TEST_F(Shapes, FilledEllipsesTakeTheCoverageAtTheShapesOpacity) {
+    CurrentTool = ToolEllipse;
+    ObjectFill = true;
+    std::vector<uint8_t> levels(9 * 5);
+    EllipseCoverage(4, 2, 0, 0, 8, 4, levels.data());
+    for (int16_t opacity : {int16_t(100), int16_t(50)}) {
+        ObjectOpacity = opacity;
+        const auto before = Layer();
+        Drag(60, 40, {{62, 41}, {56, 38}});
+        EXPECT_EQ(UndoOperation(n), "circle");
+        for (int y = 30; y < 50; ++y)
+            for (int x = 50; x < 70; ++x) {
+                const bool inBox = std::abs(x - 60) <= 4 && std::abs(y - 40) <= 2;
+                const int level = inBox ? levels[size_t((y - 38) * 9 + (x - 56))] : 0;
+                const Px4 want = level ? OnWhite(int(std::nearbyint(level * Pct(opacity) / 255.0))) : White;
+                EXPECT_EQ(At(x, y), want) << opacity << " at " << x << "," << y;
+            }
+        UndoStep(n);
+        EXPECT_EQ(Layer(), before);
+    }
+    EXPECT_EQ(levels[2 * 9 + 4], 255);
+}
+
 TEST_F(Shapes, ALineOfBrushEffectsIsTakenBackWhereTheEffectReachesPastTheBrush) {
     CurrentTool = ToolLine;
     ActiveBrush = 3;
@@ -312,6 +363,7 @@ TEST_F(Shapes, ALineOfBrushEffectsIsTakenBackWhereTheEffectReachesPastTheBrush) 
     ActiveBrushFX = 0;
     Drag(30, 30, {{40, 30}});
     EXPECT_EQ(UndoCount(n), 0);
+    EXPECT_EQ(+Img(n).Changed, 0);
     EXPECT_TRUE(Painted().empty());
     uint16_t message = ActiveWindow;
     ASSERT_NE(message, w);
@@ -359,7 +411,10 @@ TEST_F(Shapes, BezierCurvesFollowTheCubicAndARightClickCancels) {
     UndoStep(n);
     // A right click on the third point: nothing, and no step.
     Img(n).Changed = 0;
+    while (!DirtyRegions[n].Done) RenderPending();
+    const auto screen = View();
     Clicks(10, 50, {{20, 50, 1}, {30, 50, 2}});
+    EXPECT_EQ(View(), screen) << "markers and line are gone";
     EXPECT_TRUE(Painted().empty());
     EXPECT_EQ(UndoCount(n), 0);
     EXPECT_EQ(+Img(n).Changed, 0);
@@ -523,6 +578,13 @@ TEST_F(Shapes, TheGradientToolDrawsFromTheDragInOneStep) {
     Drag(60, 40, {{66, 48}});
     for (int x = 0; x < 120; ++x) EXPECT_EQ(At(x, 44), CircleAt(x, 44, 60, 40, 10, false)) << x;
     UndoStep(n);
+    EXPECT_EQ(Layer(), before);
+    // No gradient at all: nothing to draw.
+    FreeGradients();
+    const uint16_t steps = UndoCount(n);
+    Drag(60, 40, {{66, 48}});
+    while (MouseButtonDown(LeftButton)) {}   // the tool took none of the drag
+    EXPECT_EQ(UndoCount(n), steps);
     EXPECT_EQ(Layer(), before);
 }
 

@@ -474,4 +474,33 @@ TEST_F(TextTool, AlignmentLaysEachLineOutAboutThePressColumn) {
     }
 }
 
+TEST_F(TextTool, TheSelectionTargetTurnsTheTextIntoTheSelection) {
+    if (!HaveFace()) GTEST_SKIP() << Face << " is not installed";
+    int32_t cx, cy;
+    TextClient(cx, cy);
+    const int x = 20, y = 50;
+    ChooseFace();
+    Click(cx + 16, cy + 81);   // "Selection"
+    Type("Hg");
+    Run(x, y);
+    EXPECT_EQ(int(S().LayerCount), 1);
+    EXPECT_EQ(int(S().CurrentLayer), 1);
+    EXPECT_EQ(int(UndoCount(n)), 0);
+    ASSERT_EQ(int(S().HasSelection), 1);
+    Expected e(x - 5, y - 28);
+    const int h = e.Put(24, 'H', x, y, Red);
+    e.Put(24, 'g', x + h, y, Red);
+    int wrong = 0;
+    for (int iy = 0; iy < ImageH; ++iy)
+        for (int ix = 0; ix < ImageW; ++ix) {
+            const int lx = ix - e.x0, ly = iy - e.y0;
+            const int want = lx < 0 || ly < 0 || lx >= ImageW || ly >= ImageH ? 0 : 255 - e.px[size_t(ly) * ImageW + lx][3];
+            if (GetSelectionPixel(n, ix, iy) != want && wrong++ < 3)
+                ADD_FAILURE() << "level at " << ix << "," << iy << ": " << int(GetSelectionPixel(n, ix, iy)) << " want " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    // The image pixels are as they were.
+    EXPECT_EQ(At(1, x + 2, y - 2), (Px4{255, 255, 255, 0}));
+}
+
 }  // namespace

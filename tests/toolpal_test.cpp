@@ -5,6 +5,7 @@
 // modes, swap and default colours, and the option pages' controls and limits.
 #include "imagekit.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 #include "effects/plugins.h"
@@ -20,6 +21,7 @@
 #include "paint/tools.h"
 #include "paint/toolwin.h"
 #include "shell/config.h"
+#include "shell/menubar.h"
 
 namespace {
 
@@ -444,6 +446,18 @@ TEST_F(ToolPal, OptionPagesShareStepsAndKeepTheirLimits) {
     CloseToolOptions();
     EXPECT_EQ(ToolOptionsWindow, 0);
     EXPECT_FALSE(WindowTable[o].InUse);
+}
+
+TEST_F(ToolPal, SettingsMenuShowsTheToolOptions) {
+    auto b = std::make_unique<MenuBuild>();
+    BuildMenu(7, *b);
+    MenuItem item;
+    ASSERT_TRUE(GetMenuItem(18, b->top, item));
+    EXPECT_EQ(item.text, "Show tool options");
+    EXPECT_EQ(item.flags, MenuNormal);
+    RunMenuAction(7, 18, *b);
+    ASSERT_NE(ToolOptionsWindow, 0);
+    EXPECT_EQ(WindowTable[ToolOptionsWindow].Title.Str(), "Tool options");
 }
 
 TEST(ToolOptionLists, ItemsAndBuiltInBrushEffects) {

@@ -27,57 +27,25 @@ struct EditorRun {
     }
 };
 
-using xkit::Changed;
-
 TEST(ToolPalXvfb, PointerClickOnACellTurnsTheToolOptionsPage) {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
-    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
     const std::string x = "DISPLAY=" + display + " ";
-
-    char tmpl[] = "/tmp/vxtoolpal-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
-    ASSERT_TRUE(xkit::Sh("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'"));
-    {
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string ini = ss.str();
-        for (auto [from, to] : {std::pair{"ShowTipsOnStartup=TRUE", "ShowTipsOnStartup=FALSE"},
-                                {"ToolSetupWindow=0,0,0", "ToolSetupWindow=1,300,200"}}) {
-            const size_t at = ini.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            ini.replace(at, std::string(from).size(), to);
-        }
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
+    const std::string dir = xkit::CopyProgramFolder("vxtoolpal", {{"ToolSetupWindow", "1,300,200"}});
+    ASSERT_FALSE(dir.empty());
 
     EditorRun editor;
     editor.pid = xkit::StartEditor(dir, display);
     ASSERT_GE(editor.pid, 0);
-    std::string window;
-    const auto limit = std::chrono::steady_clock::now() + 40s;
-    while (window.empty() && std::chrono::steady_clock::now() < limit) {
-        window = xkit::ShOut(x + "xdotool search --name '^Orvenstad Vexalon$'");
-        if (window.empty()) std::this_thread::sleep_for(50ms);
-    }
+    const std::string window = xkit::WaitForEditorWindow(display, 40s);
     ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
     std::this_thread::sleep_for(4s);
     ASSERT_TRUE(xkit::Focus(display, window));
-    auto shot = [&](const std::string& name, xkit::Png& png) {
-        const std::string path = dir + "/" + name;
-        ASSERT_TRUE(xkit::Sh(x + "import -window " + window + " png:" + path));
-        fs::create_directories(VX_BIN_DIR "/../artifacts");
-        fs::copy_file(path, std::string(VX_BIN_DIR "/../artifacts/") + name, fs::copy_options::overwrite_existing);
-        ASSERT_TRUE(xkit::ReadPng(path, png));
-    };
     ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 400 450"));
     std::this_thread::sleep_for(500ms);
     xkit::Png before, after;
-    shot("tool-windows-start.png", before);
+    ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/start.png", before, "tool-windows-start.png"));
     // The Tools window stands at (4, 24): the Brush cell (6) spans (33, 94)-(56, 117).
     ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 45 106"));
     std::this_thread::sleep_for(300ms);
@@ -85,11 +53,11 @@ TEST(ToolPalXvfb, PointerClickOnACellTurnsTheToolOptionsPage) {
     std::this_thread::sleep_for(700ms);
     ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 400 450"));
     std::this_thread::sleep_for(700ms);
-    shot("tool-windows-brush.png", after);
-    EXPECT_GT(Changed(before, after, 33, 94, 56, 117), 20) << "the Brush cell is pressed";
-    EXPECT_EQ(Changed(before, after, 9, 46, 32, 69), 0) << "the Open cell is not";
+    ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/brush.png", after, "tool-windows-brush.png"));
+    EXPECT_GT(xkit::Changed(before, after, 33, 94, 56, 117), 20) << "the Brush cell is pressed";
+    EXPECT_EQ(xkit::Changed(before, after, 9, 46, 32, 69), 0) << "the Open cell is not";
     // The Tool options window at (300, 200)-(500, 317) shows the Brush page's controls.
-    EXPECT_GT(Changed(before, after, 303, 225, 497, 314), 500) << "the Brush page is shown";
+    EXPECT_GT(xkit::Changed(before, after, 303, 225, 497, 314), 500) << "the Brush page is shown";
 
     xkit::PressAltX(display, window);
     EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
