@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_kit.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/strip.h"
@@ -40,17 +41,7 @@ void Ready() {
     if (ready) return;
     Magick::InitializeMagick(nullptr);
     Magick::ResourceLimits::thread(1);
-    ::setenv("VIDGATE_BACKEND", "memory", 0);
-    if (!(ScreenBitsPerPixel == 32 && FrameBuffer)) {
-        SetVideoMode(800, 600, 32, true);
-        MapFrameBuffer();
-        ActiveMakeColor = MakeColor;
-        ActiveRgbRunToScreen = RgbRunToScreen;
-    }
-    InitStatusStrip();
-    SelectFont(1);
-    BuildColorTables();
-    InitCompositor();
+    bkit::ImageScreen(800, 600);
     InitImageUnit();
     InitUndo();
     ready = true;

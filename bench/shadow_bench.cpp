@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_kit.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/memblock.h"
@@ -35,17 +36,7 @@ Scene g_scene;
 
 bool BuildScene() {
     if (g_scene.ready) return true;
-    ::setenv("VIDGATE_BACKEND", "memory", 0);
-    if (!(ScreenBitsPerPixel == 32 && ScreenWidth == W && ScreenHeight == H && FrameBuffer)) {
-        if (!SetVideoMode(W, H, 32, true)) return false;
-        MapFrameBuffer();
-        ActiveMakeColor = MakeColor;
-        ActiveRgbRunToScreen = RgbRunToScreen;
-    }
-    InitStatusStrip();
-    SelectFont(1);
-    BuildColorTables();
-    InitCompositor();
+    if (!bkit::ImageScreen(W, H)) return false;
     ImageSlot& s = Img(Slot);
     std::memset(static_cast<void*>(&s), 0, sizeof s);
     s.InUse = 1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_kit.h"
 #include "gui/display.h"
 #include "gui/font.h"
 #include "gui/strip.h"
@@ -38,18 +39,7 @@ void Ready() {
     if (ready) return;
     Magick::InitializeMagick(nullptr);
     Magick::ResourceLimits::thread(1);
-    // The commands draw their progress and render the image: a memory-backend screen.
-    ::setenv("VIDGATE_BACKEND", "memory", 0);
-    if (!(ScreenBitsPerPixel == 32 && FrameBuffer)) {
-        SetVideoMode(800, 600, 32, true);
-        MapFrameBuffer();
-        ActiveMakeColor = MakeColor;
-        ActiveRgbRunToScreen = RgbRunToScreen;
-    }
-    InitStatusStrip();
-    SelectFont(1);
-    BuildColorTables();
-    InitCompositor();
+    bkit::ImageScreen(800, 600);
     InitImageUnit();
     ready = true;
 }

@@ -21,21 +21,17 @@
 
 namespace {
 
+using itest::BlockContents;
+
 template <class T>
 T V(T v) {
     return v;
 }
 
-std::vector<uint8_t> BlockBytes(BlockHandle h) {
-    if (h == 0 || !BlockTable[h].inUse) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
-    return {p, p + BlockTable[h].size};
-}
-
 // Every layer's pixel bytes.
 std::vector<std::vector<uint8_t>> Capture(uint16_t image) {
     std::vector<std::vector<uint8_t>> out;
-    for (int n = 1; n <= Img(image).LayerCount; ++n) out.push_back(BlockBytes(V(Img(image).Layer(n).PixelBlock)));
+    for (int n = 1; n <= Img(image).LayerCount; ++n) out.push_back(BlockContents(V(Img(image).Layer(n).PixelBlock)));
     return out;
 }
 
@@ -69,13 +65,10 @@ int Level(int c, int ib, int iw, int ob, int ow) {
     return int(std::nearbyint(c2 / (255.0 / (ow - ob)) + ob));
 }
 
-class Adjust : public itest::ImageTest {
+class Adjust : public itest::UndoImageTest {
 protected:
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         InitCompositor();
         InitToolOptionLists();
@@ -87,10 +80,8 @@ protected:
                             &HueSaturationWindow})
             if (*w) RemoveWindow(*w);
         FreeComposite(AdjustBuffer);
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
         ActiveImage = 0;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
         InitCompositor();
     }
     // An 8 x 6 white image and a second, current layer placed as given, filled with Pattern.
@@ -108,7 +99,7 @@ protected:
     }
     // Layer 2 now holds f(original) in R, G, B and the original transparency.
     static void ExpectLayer(uint16_t image, const Placement& p, const std::function<int(int c, int k)>& f) {
-        const auto bytes = BlockBytes(V(Img(image).Layer(2).PixelBlock));
+        const auto bytes = BlockContents(V(Img(image).Layer(2).PixelBlock));
         ASSERT_EQ(bytes.size(), size_t(p.w * p.h * 4));
         int wrong = 0;
         for (int y = 0; y < p.h; ++y)
@@ -263,7 +254,7 @@ TEST_F(Adjust, UndoKeepsThePixelsWhileTheMaskIsEdited) {
     EXPECT_EQ(V(s.EditTarget), 1);
     UndoStep(image);
     EXPECT_EQ(Capture(image), before);
-    EXPECT_EQ(BlockBytes(m), std::vector<uint8_t>(24, 77));
+    EXPECT_EQ(BlockContents(m), std::vector<uint8_t>(24, 77));
 }
 
 TEST_F(Adjust, LevelsOnTheCompleteImageChangeEveryLayerWithoutUndo) {

@@ -24,40 +24,25 @@ TEST(AdjustXvfb, LevelsDialogFromTheImageMenu) {
     xkit::Xvfb server;
     XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
-    const std::string x = "DISPLAY=" + display + " ";
     const std::string dir = xkit::CopyProgramFolder("vxadjust");
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);   // start-up measures the display first
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
+        ASSERT_TRUE(xkit::Shot(display, window, dir, name, png, name));
     };
-    auto move = [&](int px, int py) {
-        ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
-                             std::to_string(py)));
-        std::this_thread::sleep_for(400ms);
-    };
-    auto click = [&](int px, int py) {
-        move(px, py);
-        ASSERT_TRUE(xkit::Sh(x + "xdotool click --window " + window + " 1"));
-        std::this_thread::sleep_for(800ms);
-    };
+    auto move = [&](int px, int py) { ASSERT_TRUE(xkit::MoveTo(display, window, px, py, 400ms)); };
+    auto click = [&](int px, int py) { ASSERT_TRUE(xkit::ClickAt(display, window, px, py, 400ms, 800ms)); };
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " ctrl+n"));
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 2s));
     move(5, 600);
     xkit::Png image, menu, adjust, levels;
     shot("adjust-image.png", image);
     const int bottom = image.h - 20;   // above the status strip, where hints appear
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+i"));
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(xkit::Key(display, window, "alt+i", 800ms));
     shot("adjust-image-menu.png", menu);
     const Box popup = Difference(image, menu, 20, bottom);
     ASSERT_FALSE(popup.Empty()) << "the Image menu is shown";
@@ -79,8 +64,7 @@ TEST(AdjustXvfb, LevelsDialogFromTheImageMenu) {
     EXPECT_GE(dialog.y2 - dialog.y1 + 1, 260);
     EXPECT_GT(dialog.count, 30000);
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Escape"));
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(xkit::Key(display, window, "Escape", 800ms));
     xkit::PressAltX(display, window);
     EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
     fs::remove_all(dir);

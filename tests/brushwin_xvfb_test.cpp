@@ -32,31 +32,20 @@ TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
     xkit::Xvfb server;
     XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
-    const std::string x = "DISPLAY=" + display + " ";
     const std::string dir = xkit::CopyProgramFolder("vxbrushwin");
     ASSERT_FALSE(dir.empty());
     // Where the Settings title lies: the menu bar's own layout.
     LayoutMenuBar();
     const int settingsX = MenuTitleLeft[7] + 10;
 
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
+        ASSERT_TRUE(xkit::Shot(display, window, dir, name, png, name));
     };
-    auto click = [&](int px, int py) {
-        ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
-                             std::to_string(py)));
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(xkit::Sh(x + "xdotool click --window " + window + " 1"));
-        std::this_thread::sleep_for(700ms);
-    };
-    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 300 300"));
-    std::this_thread::sleep_for(500ms);
+    auto click = [&](int px, int py) { ASSERT_TRUE(xkit::ClickAt(display, window, px, py, 300ms, 700ms)); };
+    ASSERT_TRUE(xkit::MoveTo(display, window, 300, 300, 500ms));
     xkit::Png before, menu, brushes, patterns;
     shot("brushes-before.png", before);
     const int right = before.w - 1;
@@ -66,8 +55,7 @@ TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
     ASSERT_GT(Changed(before, menu, MenuTitleLeft[7], 20, MenuTitleLeft[7] + 120, 200), 2000) << "the Settings menu";
     // Item 13, "Show brushes": rows of 15 pixels from the first at y 26.
     click(MenuTitleLeft[7] + 30, 26 + 15 * 12);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 300 300"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(xkit::MoveTo(display, window, 300, 300, 700ms));
     shot("brushes-window.png", brushes);
     EXPECT_GT(Changed(before, brushes, right - 200, 21, right, 111), 4000) << "the Brushes window at its place";
     // Its strip holds the dark previews of the shipped brushes.
@@ -78,8 +66,7 @@ TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
 
     // The Patterns tab, right of "Brushes" on the tab strip.
     click(right - 200 + 75, 21 + 30);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 300 300"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(xkit::MoveTo(display, window, 300, 300, 700ms));
     shot("brushes-patterns.png", patterns);
     EXPECT_GT(Changed(brushes, patterns, right - 200, 40, right, 111), 500) << "the Patterns page";
 
@@ -87,8 +74,7 @@ TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
     const int cx = right - 200 + 3, cy = 21 + 19;   // the client area's corner
     click(cx + 20, cy + 9);
     click(cx + 18, cy + 57);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 10 300"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(xkit::MoveTo(display, window, 10, 300, 700ms));
     xkit::Png dialog;
     shot("brushes-custom-dialog.png", dialog);
     EXPECT_GT(Changed(patterns, dialog, dialog.w / 2 - 100, dialog.h / 2 - 60, dialog.w / 2 + 100, dialog.h / 2 + 60),

@@ -20,31 +20,11 @@ namespace {
 using namespace itest;
 using Rgba = std::array<int, 4>;
 
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
-
-std::vector<uint8_t> BlockBytes(BlockHandle h) {
-    if (h == 0 || !BlockTable[h].inUse) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
-    return {p, p + BlockTable[h].size};
-}
-
-class Clipboard : public ImageTest {
+class Clipboard : public UndoImageTest {
 protected:
     uint16_t image = 0;
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 1, g = 2, b = 3; };
         image = CreateImage(12, 8, 72, "Clip", 2);
@@ -56,10 +36,8 @@ protected:
     void TearDown() override {
         EraseClipboard();
         while (vgmem::Pending()) VgPoll();
-        TakeMessage();
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        TakeMessageText();
+        UndoImageTest::TearDown();
     }
     ImageSlot& S() { return Img(image); }
     void Set(int layer, int x, int y, Pixel p) {
@@ -86,7 +64,7 @@ protected:
         s.HasSelection = 1;
         s.SelectionX = x, s.SelectionY = y, s.SelectionWidth = w, s.SelectionHeight = h;
     }
-    std::vector<uint8_t> Levels() { return BlockBytes(ClipboardBuffer.LevelBlock); }
+    std::vector<uint8_t> Levels() { return BlockContents(ClipboardBuffer.LevelBlock); }
     Rgba ClipPixel(int x, int y) {
         Pixel p{};
         ReadBlock(ClipboardBuffer.PixelBlock, (y * ClipboardBuffer.Width + x) * 4, &p, 4);
@@ -109,7 +87,7 @@ protected:
 
 TEST_F(Clipboard, CopyTakesTheBoxOfTheSelectionWithItsLevels) {
     Select(1, 2, 10, 5);
-    const auto before = BlockBytes(S().Layer(1).PixelBlock);
+    const auto before = BlockContents(S().Layer(1).PixelBlock);
     CopySelection(image);
     ASSERT_TRUE(ClipboardHoldsData());
     EXPECT_EQ(ClipboardBuffer.Width, 10);
@@ -117,7 +95,7 @@ TEST_F(Clipboard, CopyTakesTheBoxOfTheSelectionWithItsLevels) {
     EXPECT_EQ(Levels(), std::vector<uint8_t>(50, 255));
     EXPECT_EQ(ClipPixel(0, 0), (Rgba{1, 2, 100, 0}));
     EXPECT_EQ(ClipPixel(9, 4), (Rgba{10, 6, 100, 0}));
-    EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), before) << "copy changes nothing";
+    EXPECT_EQ(BlockContents(S().Layer(1).PixelBlock), before) << "copy changes nothing";
     EXPECT_EQ(int(S().Changed), 0);
 
     // A round selection: its box, with level 0 in the corners.
@@ -150,7 +128,7 @@ TEST_F(Clipboard, CopyOutsideTheLayerAndOfTheMask) {
     Select(5, 5, 3, 1);
     CopySelection(image);
     EXPECT_EQ(ClipboardBuffer.Kind, 1);
-    EXPECT_EQ(BlockBytes(ClipboardBuffer.PixelBlock), (std::vector<uint8_t>{60, 60, 255}));
+    EXPECT_EQ(BlockContents(ClipboardBuffer.PixelBlock), (std::vector<uint8_t>{60, 60, 255}));
     // Pasted, it gives opaque grey.
     S().EditTarget = 0;
     PasteAt(image, 0, 0, false);
@@ -182,7 +160,7 @@ TEST_F(Clipboard, CutClearsByLayerAndWeighsByTheLevels) {
             ASSERT_NE(NewLayer(image, 12, 8, 50, 60, 70, 0), 0);
         }
         S().CurrentLayer = uint16_t(c.layer);
-        const auto before = BlockBytes(S().Layer(c.layer).PixelBlock);
+        const auto before = BlockContents(S().Layer(c.layer).PixelBlock);
         Select(2, 2, 2, 1, {255, 0});
         CutSelection(image);
         EXPECT_EQ(At(c.layer, 2, 2), c.hole) << c.layer;
@@ -191,7 +169,7 @@ TEST_F(Clipboard, CutClearsByLayerAndWeighsByTheLevels) {
         EXPECT_EQ(ClipboardBuffer.Cutting, 0);
         EXPECT_EQ(UndoOperation(image), "cut");
         UndoStep(image);
-        EXPECT_EQ(BlockBytes(S().Layer(c.layer).PixelBlock), before);
+        EXPECT_EQ(BlockContents(S().Layer(c.layer).PixelBlock), before);
     }
     // A half-selected pixel on layer 2 mixes toward clear white: 50 + round(128 x 205 / 255).
     S().IsAnimation = 0;
@@ -290,7 +268,7 @@ TEST_F(Clipboard, PlacementFollowsThePointerAndRightClickCancels) {
 TEST_F(Clipboard, PasteAsNewImageNeedsTwentyFourByTwo) {
     Fill(std::vector<Pixel>(23, Pixel{1, 2, 3, 0}), std::vector<uint8_t>(23, 255));
     PasteAsNewImage();
-    EXPECT_EQ(TakeMessage(), "Data in clipboard is too small to create new image.");
+    EXPECT_EQ(TakeMessageText(), "Data in clipboard is too small to create new image.");
     EXPECT_TRUE(ClipboardHoldsData());
     std::vector<Pixel> row(24, Pixel{10, 20, 30, 40});
     std::vector<uint8_t> levels(24, 255);
@@ -349,7 +327,7 @@ TEST_F(Clipboard, FloatMovesTheLayersOwnPixelsIntoANewLayer) {
             l.HasMask = 1;
         }
         S().EditTarget = c.target;
-        const auto pixels = BlockBytes(l.PixelBlock);
+        const auto pixels = BlockContents(l.PixelBlock);
         const Rgba inside = At(c.layer, 3, 2), edge = At(c.layer, 4, 2);
         Select(3, 2, 2, 2, {255, 128, 0, 255});
         FloatSelection(image);
@@ -365,13 +343,13 @@ TEST_F(Clipboard, FloatMovesTheLayersOwnPixelsIntoANewLayer) {
         EXPECT_EQ(At(n, 3, 3)[3], 255);
         EXPECT_EQ(At(c.layer, 3, 2), c.hole);
         if (c.target == 1) {
-            EXPECT_EQ(BlockBytes(mask), std::vector<uint8_t>(96, 33)) << "the mask stays";
+            EXPECT_EQ(BlockContents(mask), std::vector<uint8_t>(96, 33)) << "the mask stays";
         }
         EXPECT_EQ(UndoOperation(image), "paste");
         UndoStep(image);
         EXPECT_EQ(UndoOperation(image), "cut");
         UndoStep(image);
-        EXPECT_EQ(BlockBytes(S().Layer(c.layer).PixelBlock), pixels);
+        EXPECT_EQ(BlockContents(S().Layer(c.layer).PixelBlock), pixels);
         if (c.target == 1) {
             BlockHandle m = S().Layer(c.layer).MaskBlock;
             FreeBlock(m);
@@ -386,22 +364,22 @@ TEST_F(Clipboard, FullStackRefusesPasteAndFloat) {
     for (int n = 2; n <= 256; ++n) ASSERT_NE(NewLayer(image, 1, 1, 0, 0, 0, 0), 0);
     S().CurrentLayer = 1;
     Select(0, 0, 2, 2);
-    const auto before = BlockBytes(S().Layer(1).PixelBlock);
+    const auto before = BlockContents(S().Layer(1).PixelBlock);
     FloatSelection(image);
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
-    EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), before);
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(BlockContents(S().Layer(1).PixelBlock), before);
     CopySelection(image);
     PasteAt(image, 0, 0, false);
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     EXPECT_EQ(int(S().HasSelection), 1);
     EXPECT_EQ(int(S().LayerCount), 256);
 }
 
 TEST_F(Clipboard, TheSystemClipboardIsOnlyProbed) {
     ImportWindowsClipboard();
-    EXPECT_EQ(TakeMessage(), "There is no data in Windows clipboard.");
+    EXPECT_EQ(TakeMessageText(), "There is no data in Windows clipboard.");
     ExportWindowsClipboard();
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // parameters, progress, the dialog built from a library's controls with its preview,
 // and the settings files.
 #include "imagekit.h"
+#include "effects_kit.h"
 
 #include <filesystem>
 #include <fstream>
@@ -46,22 +47,15 @@ bool ShownContains(std::string_view what) {
 
 class EffectRunTest : public ImageTest {
 protected:
+    etest::PluginFolder plugins;
     std::string dir;
-    ShortString savedPlugins;
     void (*savedIdle)() = nullptr;
     int16_t savedSteps = 0;
 
     void SetUp() override {
         ImageTest::SetUp();
-        char tmpl[] = "/tmp/vxefxXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        for (const fs::directory_entry& f : fs::directory_iterator(VX_PLUGIN_DIR))
-            if (f.path().extension() == ".so") fs::copy_file(f.path(), dir + "/" + f.path().filename().string());
-        fs::copy_file(std::string(VX_TEST_PLUGIN_DIR) + "/tstflag.so", dir + "/tstflag.so");
-        savedPlugins = Plugins;
-        Plugins = W32WindowsPath(dir) + "\\";
-        ScanPlugins();
+        dir = plugins.Make("vxefx", {"tstflag.so"});
+        ASSERT_FALSE(dir.empty());
         InitEffectHost();
         savedSteps = UndoSteps;
         UndoSteps = 32;
@@ -81,9 +75,7 @@ protected:
         IdleHook = savedIdle;
         UndoSteps = savedSteps;
         RenderHook = nullptr;
-        Plugins = savedPlugins;
-        ScanPlugins();
-        fs::remove_all(dir);
+        plugins.Restore();
         ImageTest::TearDown();
     }
     uint16_t FindEffect(std::string_view name) {

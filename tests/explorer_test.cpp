@@ -4,6 +4,7 @@
 // given back on Close; no free image slot opens nothing; the 32 x 32 lists hold; and
 // the texture preview's tiling and factor.
 #include "imagekit.h"
+#include "effects_kit.h"
 
 #include <filesystem>
 
@@ -38,21 +39,13 @@ std::string Shown() {
 
 class Explorer : public ImageTest {
 protected:
-    std::string dir;
-    ShortString savedPlugins;
+    etest::PluginFolder plugins;
     int16_t savedSteps = 0;
 
     void SetUp() override {
         ImageTest::SetUp();
         InitCompositor();
-        char tmpl[] = "/tmp/vxexplXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        for (const fs::directory_entry& f : fs::directory_iterator(VX_PLUGIN_DIR))
-            if (f.path().extension() == ".so") fs::copy_file(f.path(), dir + "/" + f.path().filename().string());
-        savedPlugins = Plugins;
-        Plugins = W32WindowsPath(dir) + "\\";
-        ScanPlugins();
+        ASSERT_FALSE(plugins.Make("vxexpl").empty());
         InitEffectHost();
         savedSteps = UndoSteps;
         UndoSteps = 32;
@@ -66,9 +59,7 @@ protected:
         for (uint16_t n = 1; n <= kMaxImages; ++n) EndEffectRun(n);
         UndoSteps = savedSteps;
         RenderHook = nullptr;
-        Plugins = savedPlugins;
-        ScanPlugins();
-        fs::remove_all(dir);
+        plugins.Restore();
         InitCompositor();
         ImageTest::TearDown();
     }

@@ -21,33 +21,19 @@ TEST(ExplorerXvfb, EffectsMenuOpensTheExplorerAndGoFillsThumbnails) {
     xkit::Xvfb server;
     XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
-    const std::string x = "DISPLAY=" + display + " ";
     const std::string dir = xkit::CopyProgramFolder("vxexplorer");
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
+        ASSERT_TRUE(xkit::Shot(display, window, dir, name, png, name));
     };
-    auto move = [&](int px, int py) {
-        ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
-                             std::to_string(py)));
-        std::this_thread::sleep_for(400ms);
-    };
-    auto click = [&](int px, int py) {
-        move(px, py);
-        ASSERT_TRUE(xkit::Sh(x + "xdotool click --window " + window + " 1"));
-        std::this_thread::sleep_for(1s);
-    };
+    auto move = [&](int px, int py) { ASSERT_TRUE(xkit::MoveTo(display, window, px, py, 400ms)); };
+    auto click = [&](int px, int py) { ASSERT_TRUE(xkit::ClickAt(display, window, px, py, 400ms, 1s)); };
     // A new image to explore.
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " ctrl+n"));
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 2s));
     move(700, 550);
     xkit::Png image, menu, explorer, thumbnails;
     shot("explorer-image.png", image);
@@ -61,8 +47,7 @@ TEST(ExplorerXvfb, EffectsMenuOpensTheExplorerAndGoFillsThumbnails) {
     ASSERT_LT(m.y1, 40);
     // Rows are 15 pixels from the popup's top at 17: "Effect explorer" is the second.
     move(m.x1 + 30, 17 + 4 + 15 + 7);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 1500ms));
     move(700, 550);
     shot("explorer-open.png", explorer);
     const xkit::Box e = xkit::Difference(image, explorer);
@@ -92,8 +77,7 @@ TEST(ExplorerXvfb, EffectsMenuOpensTheExplorerAndGoFillsThumbnails) {
     shot("explorer-thumbnails.png", thumbnails);
     EXPECT_GT(xkit::Difference(explorer, thumbnails).count, 4000) << "thumbnails drawn in the paint area";
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Escape"));
-    std::this_thread::sleep_for(800ms);
+    ASSERT_TRUE(xkit::Key(display, window, "Escape", 800ms));
     xkit::PressAltX(display, window);
     // The new image is unchanged: no question stops the exit.
     EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");

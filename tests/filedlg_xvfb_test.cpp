@@ -40,22 +40,18 @@ TEST(FileDialogXvfb, F3OpensTheDialogAndAPamFileOpensFromIt) {
         pam += std::string(30 * 4 * 4, '\x7f');
         std::ofstream(dir + "/PICS/Tile.PAM", std::ios::binary) << pam;
     }
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
-        EXPECT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, artifact));
+        EXPECT_TRUE(xkit::Shot(display, window, dir, name, png, artifact));
         return png;
     };
     const xkit::Png before = shot("before.png");
     ASSERT_GT(before.w, 300);
 
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " F3"));
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(xkit::Key(display, window, "F3", 1500ms));
     const xkit::Png open = shot("dialog.png", "file-dialog.png");
     ASSERT_EQ(open.w, before.w);
     EXPECT_GT(DialogDiffers(before, open), 2000) << "the dialog is drawn where it belongs";

@@ -4,6 +4,7 @@
 // and outside the image, a key that stops a large fill, undo; and the Fill dialog
 // with each of its sources, its opacity, the mask and the selection.
 #include "imagekit.h"
+#include "paint_testkit.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +29,8 @@
 #include "vidgate/vgmem.h"
 
 namespace {
+
+using ptest::UsePattern;
 
 using namespace itest;
 using Px4 = std::array<int, 4>;
@@ -115,23 +118,6 @@ protected:
     }
     // Runs the tool at an image point (zoom 0, no scrolling: the view point is the image point).
     static void Click(uint16_t n, uint16_t layer, int x, int y) { FloodFillAt(n, layer, x, y); }
-
-    // A pattern of w x h pixels, pixel (x, y) = f(x, y), made the active one.
-    template <class F>
-    static void UsePattern(int w, int h, F f) {
-        auto* p = new PatternRecord{};
-        p->Name = "test";
-        p->Width = w, p->Height = h;
-        p->Pixels = static_cast<uint8_t*>(std::malloc(size_t(w * h * 3)));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::array<uint8_t, 3> c = f(x, y);
-                std::memcpy(p->Pixels + (y * w + x) * 3, c.data(), 3);
-            }
-        PatternList[1] = p;
-        PatternCount = 1;
-        ActivePattern = 1;
-    }
 };
 
 // The 4-connected area of cells for which inside(x, y) holds, from (sx, sy).

@@ -89,6 +89,23 @@ protected:
     }
 };
 
+// An image test whose commands keep up to 32 undo steps; every image's steps are
+// discarded and the setting put back afterwards.
+class UndoImageTest : public ImageTest {
+protected:
+    int16_t savedSteps = 0;
+    void SetUp() override {
+        ImageTest::SetUp();
+        savedSteps = UndoSteps;
+        UndoSteps = 32;
+    }
+    void TearDown() override {
+        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
+        UndoSteps = savedSteps;
+        ImageTest::TearDown();
+    }
+};
+
 // Image windows at the screen depth the test parameter gives: the image unit and
 // the compositor started, view settings neutral (no fit, no frame number, white
 // background), all restored afterwards.
@@ -153,5 +170,25 @@ protected:
 
 // A pixel as a comparable tuple.
 inline std::array<int, 4> P(const Pixel& p) { return {p.R, p.G, p.B, p.T}; }
+
+// The bytes of a memory block in use; none for handle 0 or a free block.
+inline std::vector<uint8_t> BlockContents(BlockHandle h) {
+    if (h == 0 || !BlockTable[h].inUse) return {};
+    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
+    return {p, p + BlockTable[h].size};
+}
+
+// The text of the open message window, its lines joined by ";", and the window
+// closed; "" when none is open.
+inline std::string TakeMessageText() {
+    if (MessageWindow == 0) return "";
+    std::string t;
+    ControlCursor c;
+    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
+    RemoveWindow(MessageWindow);
+    MessageWindow = 0;
+    return t;
+}
 
 }  // namespace itest

@@ -25,31 +25,14 @@ void PlayOnce() {
     g_lines.clear();
 }
 
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
-
-std::vector<uint8_t> BlockBytes(BlockHandle h) {
-    if (h == 0 || !BlockTable[h].inUse) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
-    return {p, p + BlockTable[h].size};
-}
-
 // Every layer's record (blocks left out), pixels and mask bytes.
 std::vector<std::vector<uint8_t>> Capture(uint16_t image) {
     std::vector<std::vector<uint8_t>> out;
     const ImageSlot& s = Img(image);
     for (int n = 1; n <= s.LayerCount; ++n) {
         LayerRecord l = s.Layer(n);
-        out.push_back(BlockBytes(l.PixelBlock));
-        out.push_back(l.HasMask ? BlockBytes(l.MaskBlock) : std::vector<uint8_t>{});
+        out.push_back(BlockContents(l.PixelBlock));
+        out.push_back(l.HasMask ? BlockContents(l.MaskBlock) : std::vector<uint8_t>{});
         l.PixelBlock = l.MaskBlock = 0;
         const uint8_t* r = reinterpret_cast<const uint8_t*>(&l);
         out.emplace_back(r, r + sizeof l);
@@ -57,14 +40,11 @@ std::vector<std::vector<uint8_t>> Capture(uint16_t image) {
     return out;
 }
 
-class Layers : public ImageTest {
+class Layers : public UndoImageTest {
 protected:
     uint16_t image = 0;
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         IdleHook = PlayOnce;
         ActiveImageHook = [] { return g_active; };
@@ -76,14 +56,12 @@ protected:
         g_lines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
-        TakeMessage();
+        TakeMessageText();
         CloseNewLayerDialog();
         CloseDuplicateDialog();
         ActiveImageHook = nullptr;
         g_active = 0;
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
     }
     ImageSlot& S() { return Img(image); }
     // Adds layers named "L2".. with a distinct fill each, the bottom one "L1".
@@ -181,10 +159,10 @@ TEST_F(Layers, DeleteAsksAndTwoUndoStepsBringLayerAndMaskBack) {
 
 TEST_F(Layers, TheLastLayerOrFrameStays) {
     DeleteLayer();
-    EXPECT_EQ(TakeMessage(), "Cannot delete layer, image must contain at least one layer.");
+    EXPECT_EQ(TakeMessageText(), "Cannot delete layer, image must contain at least one layer.");
     S().IsAnimation = 1;
     DeleteLayer();
-    EXPECT_EQ(TakeMessage(), "Cannot delete frame, animation must contatin at least one frame.");
+    EXPECT_EQ(TakeMessageText(), "Cannot delete frame, animation must contatin at least one frame.");
     EXPECT_EQ(int(S().LayerCount), 1);
 }
 
@@ -203,9 +181,9 @@ TEST_F(Layers, DeletingLayer256DeletesThatLayer) {
     EXPECT_EQ(S().Layer(256).Name.View(), "Top");
     // A full stack refuses new layers and copies with the message.
     NewLayerDialog();
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     DuplicateLayerDialog();
-    EXPECT_EQ(TakeMessage(), "Maximum amount of layers/frames reached.");
+    EXPECT_EQ(TakeMessageText(), "Maximum amount of layers/frames reached.");
     EXPECT_EQ(int(S().LayerCount), 256);
 }
 
@@ -295,7 +273,7 @@ TEST_F(Layers, MergeVisibleKeepsTheHiddenBelowTheMergedLayer) {
     three.Transparency = 128;
     S().Layer(2).Visible = 0;
     S().Layer(4).Visible = 0;
-    const auto hidden2 = BlockBytes(S().Layer(2).PixelBlock), hidden4 = BlockBytes(S().Layer(4).PixelBlock);
+    const auto hidden2 = BlockContents(S().Layer(2).PixelBlock), hidden4 = BlockContents(S().Layer(4).PixelBlock);
     SaveUndoRect(image, 1, 0, 0, 1, 1, "paint");
 
     g_lines = {"wait 100", "type y"};
@@ -303,8 +281,8 @@ TEST_F(Layers, MergeVisibleKeepsTheHiddenBelowTheMergedLayer) {
     EXPECT_EQ(Names(), "L2 L4 Merged");
     EXPECT_EQ(int(S().CurrentLayer), 3);
     EXPECT_EQ(UndoCount(image), 0);
-    EXPECT_EQ(BlockBytes(S().Layer(1).PixelBlock), hidden2);
-    EXPECT_EQ(BlockBytes(S().Layer(2).PixelBlock), hidden4);
+    EXPECT_EQ(BlockContents(S().Layer(1).PixelBlock), hidden2);
+    EXPECT_EQ(BlockContents(S().Layer(2).PixelBlock), hidden4);
     const LayerRecord& m = S().Layer(3);
     EXPECT_EQ(int(m.Visible), 1);
     EXPECT_EQ(int(m.Width), 4);
@@ -332,7 +310,7 @@ TEST_F(Layers, MergeWithEveryLayerHiddenIsRefused) {
     Stack(2);
     S().Layer(1).Visible = S().Layer(2).Visible = 0;
     MergeLayers(image, true);
-    EXPECT_EQ(TakeMessage(), "Atleast one layer must be visible.");
+    EXPECT_EQ(TakeMessageText(), "Atleast one layer must be visible.");
     EXPECT_EQ(int(S().LayerCount), 2);
 }
 

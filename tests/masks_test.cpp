@@ -39,17 +39,6 @@ std::string FileBytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// The text of the message window, lines joined by ";", and the window closed.
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
 
 // Events played once the dialog or question is up.
 std::vector<std::string> g_lines;
@@ -65,15 +54,12 @@ void AnswerDialogWith(const std::string& name) {
     g_lines = {"wait 100", "click left 173 82", "type " + name, "key enter", "key enter"};
 }
 
-class Masks : public ImageTest {
+class Masks : public UndoImageTest {
 protected:
     fs::path dir;
     uint16_t image = 0;
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         IdleHook = PlayOnce;
         char tmpl[] = "/tmp/vxmaskXXXXXX";
@@ -87,10 +73,8 @@ protected:
         g_lines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
-        TakeMessage();
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        TakeMessageText();
+        UndoImageTest::TearDown();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -186,7 +170,7 @@ TEST_F(Masks, TheFileOfA3x2LayerIs27BytesAndReadsBackEqual) {
     EXPECT_EQ(Img(other).Layer(1).MaskEnabled, 1);
     EXPECT_EQ(MaskBytes(other), (std::vector<uint8_t>{1, 2, 3, 40, 50, 60}));
     EXPECT_EQ(Blocks().count, blocks.count + 1);
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
@@ -222,7 +206,7 @@ TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
             const BlockUse blocks = Blocks();
             Img(image).Changed = 0;
             EXPECT_FALSE(ReadMaskFile(image, Win("bad.vxm"), "bad.vxm")) << c.what;
-            EXPECT_EQ(TakeMessage(), c.message) << c.what;
+            EXPECT_EQ(TakeMessageText(), c.message) << c.what;
             EXPECT_EQ(Blocks(), blocks) << c.what;
             EXPECT_EQ(Layer().HasMask, withMask ? 1 : 0) << c.what;
             EXPECT_EQ(Img(image).Changed, 0) << c.what;
@@ -242,7 +226,7 @@ TEST_F(Masks, SavingUnderAnotherExtensionWritesTheMaskFileAndLoadingFindsIt) {
     AnswerDialogWith("edge");   // no extension: ".vxm" is added
     LoadMaskFile(image);
     EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 77));
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 }  // namespace

@@ -23,41 +23,27 @@ TEST(MenuBarXvfb, ClickOnFileThenNewOpensTheNewFileDialog) {
     xkit::Xvfb server;
     XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
-    const std::string x = "DISPLAY=" + display + " ";
     const std::string dir = xkit::CopyProgramFolder("vxmenubar");
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, xkit::Png& png) {
-        ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, name));
+        ASSERT_TRUE(xkit::Shot(display, window, dir, name, png, name));
     };
     // The pointer rests on its target before the press, as a hand moves it.
-    auto click = [&](int px, int py) {
-        ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " " + std::to_string(px) + " " +
-                             std::to_string(py)));
-        std::this_thread::sleep_for(300ms);
-        ASSERT_TRUE(xkit::Sh(x + "xdotool click --window " + window + " 1"));
-        std::this_thread::sleep_for(700ms);
-    };
-    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 400 300"));
-    std::this_thread::sleep_for(500ms);
+    auto click = [&](int px, int py) { ASSERT_TRUE(xkit::ClickAt(display, window, px, py, 300ms, 700ms)); };
+    ASSERT_TRUE(xkit::MoveTo(display, window, 400, 300, 500ms));
     xkit::Png before, help, file, dialog;
     shot("desktop-before-menus.png", before);
 
     // Alt+H: the Help menu under its title, right of the File menu's place.
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " alt+h"));
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(xkit::Key(display, window, "alt+h", 700ms));
     shot("menu-help.png", help);
     EXPECT_GT(Changed(before, help, 200, 20, 600, 150), 2000) << "the Help menu is shown";
     EXPECT_EQ(Changed(before, help, 5, 30, 100, 200), 0) << "no File menu";
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Escape"));
-    std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool mousemove --window " + window + " 400 300"));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(xkit::Key(display, window, "Escape", 500ms));
+    ASSERT_TRUE(xkit::MoveTo(display, window, 400, 300, 500ms));
 
     click(14, 8);
     shot("menu-file.png", file);
@@ -65,8 +51,7 @@ TEST(MenuBarXvfb, ClickOnFileThenNewOpensTheNewFileDialog) {
     click(30, 26);   // "New", the first item
     shot("newfile-from-menu.png", dialog);
     EXPECT_GT(Changed(before, dialog, 250, 200, 550, 400), 2000) << "the New file dialog is shown";
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
-    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 2s));
     xkit::Png image;
     shot("image-from-menu.png", image);
     // The 320 x 200 white view of the new image.

@@ -19,17 +19,6 @@ namespace {
 
 using namespace itest;
 
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
-
 class MoveTool : public ImageTest {
 protected:
     uint16_t image = 0;
@@ -57,7 +46,7 @@ protected:
     }
     void TearDown() override {
         vgmem::Modifiers(0);
-        TakeMessage();
+        TakeMessageText();
         for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
         UndoSteps = savedSteps;
         SmoothMovement = savedSmooth;
@@ -146,7 +135,7 @@ TEST_F(MoveTool, AltMovesTheSelectionAndCtrlMovesBoth) {
 TEST_F(MoveTool, AltWithoutASelectionIsRefused) {
     vgmem::Modifiers(vgmem::ModAlt);
     Drag(3, 3, 5, 0, 1);
-    EXPECT_EQ(TakeMessage(), "There is no selection in this image.");
+    EXPECT_EQ(TakeMessageText(), "There is no selection in this image.");
     EXPECT_EQ(int(S().Layer(2).X), 2);
     EXPECT_EQ(int(UndoCount(image)), 0);
 }

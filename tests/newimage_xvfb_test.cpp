@@ -19,19 +19,13 @@ TEST(NewImageXvfb, CtrlNThenEnterOpensAWhiteImageWithRulers) {
     xkit::Xvfb server;
     XKIT_START_OR_SKIP(server, "xdotool", "import");
     const std::string display = server.Name();
-    const std::string x = "DISPLAY=" + display + " ";
     const std::string dir = xkit::CopyProgramFolder("vxnewimage");
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);   // start-up measures the display first
-    ASSERT_TRUE(xkit::Focus(display, window));
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " ctrl+n"));
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(xkit::Sh(x + "xdotool key --window " + window + " Return"));
-    std::this_thread::sleep_for(2s);
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
+    ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 2s));
 
     xkit::Png png;
     ASSERT_TRUE(xkit::Screenshot(display, window, dir + "/newimage.png", png, "editor-new-image.png"));

@@ -3,6 +3,7 @@
 // table and its cycling, every built-in brush effect and a brush-effect library.
 // Expected values come from the painting arithmetic worked out here in doubles.
 #include "imagekit.h"
+#include "paint_testkit.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include "shell/config.h"
 
 namespace {
+
+using ptest::UsePattern;
 
 using namespace itest;
 using Px4 = std::array<int, 4>;
@@ -130,21 +133,6 @@ protected:
         Pixel p{};
         GetLayerPixel(n, layer, x, y, p);
         return P(p);
-    }
-    // A pattern of w x h pixels, pixel (x, y) = f(x, y).
-    template <class F>
-    void UsePattern(int w, int h, F f) {
-        auto* p = new PatternRecord{};
-        p->Width = w, p->Height = h;
-        p->Pixels = static_cast<uint8_t*>(std::malloc(size_t(w * h * 3)));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const std::array<uint8_t, 3> c = f(x, y);
-                std::memcpy(p->Pixels + (y * w + x) * 3, c.data(), 3);
-            }
-        PatternList[1] = p;
-        PatternCount = 1;
-        ActivePattern = 1;
     }
 };
 

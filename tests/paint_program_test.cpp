@@ -4,73 +4,20 @@
 // the exit saves.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
 
-#include "xvfb_kit.h"
+#include "program_kit.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void SetKey(std::string& ini, const std::string& key, const std::string& value) {
-    const size_t at = ini.find("\n" + key + "=");
-    ASSERT_NE(at, std::string::npos) << key;
-    const size_t end = ini.find('\n', at + 1);
-    ini.replace(at + 1, end - at - 1, key + "=" + value);
-}
-
-class PaintProgram : public ::testing::Test {
+class PaintProgram : public pkit::ProgramTest {
 protected:
-    std::string dir;
     void SetUp() override {
-        char templ[] = "/tmp/vxpaintrun-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'").c_str()), 0);
-        std::filesystem::remove(dir + "/$debug.log");
-        std::string ini = ReadText(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI");
-        SetKey(ini, "ShowTipsOnStartup", "FALSE");
-        SetKey(ini, "ActiveBrush", "5");   // "Round 9 hard"
-        SetKey(ini, "ActiveColor", "200,30,40");
-        SetKey(ini, "ActiveBackgroundColor", "20,40,200");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    int Run(const std::string& script) const {
-        std::ofstream(dir + "/script.txt") << script;
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("VIDGATE_BACKEND", "memory", 1);
-            setenv("VIDGATE_SCRIPT", (dir + "/script.txt").c_str(), 1);
-            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) dup2(out, 1), dup2(out, 2);
-            alarm(60);
-            execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    xkit::Png Shot(const std::string& name) const {
-        xkit::Png png;
-        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png)) << name;
-        return png;
+        MakeFolder("vxpaintrun", {{"ShowTipsOnStartup", "FALSE"},
+                                  {"ActiveBrush", "5"},   // "Round 9 hard"
+                                  {"ActiveColor", "200,30,40"},
+                                  {"ActiveBackgroundColor", "20,40,200"}});
     }
 };
 
@@ -97,8 +44,8 @@ TEST_F(PaintProgram, StrokesUndoAndColourPick) {
         "key e\n" + Stroke(340, 460, 300) + "key r\nmove 400 300\nwait 100\nclick left 400 300\nwait 200\n"
         "key b\n" + Stroke(340, 460, 320) + "shot picked.png\n"
         "key alt+x\nwait 300\nkey n\nwait 300\n";   // the changed image is not saved
-    ASSERT_EQ(Run(script), 0) << ReadText(dir + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir + "/$debug.log")) << ReadText(dir + "/$debug.log");
+    ASSERT_EQ(Run(script), 0) << Output();
+    ExpectNoLog();
     const uint32_t red = 0xC81E28, blue = 0x1428C8;
     const xkit::Png stroke = Shot("stroke.png"), undone = Shot("undone.png"), picked = Shot("picked.png");
     ASSERT_GT(stroke.w, 460);
@@ -111,7 +58,7 @@ TEST_F(PaintProgram, StrokesUndoAndColourPick) {
     for (int x = 340; x <= 460; x += 10) EXPECT_EQ(picked.At(x, 300), blue) << x;
     for (int x = 340; x <= 460; x += 10) EXPECT_EQ(picked.At(x, 320), blue) << x;
     EXPECT_EQ(CountColour(picked, red, 260, 330), 0);
-    EXPECT_NE(ReadText(dir + "/VEXAL.INI").find("ActiveColor=20,40,200"), std::string::npos);
+    EXPECT_NE(pkit::ReadText(dir + "/VEXAL.INI").find("ActiveColor=20,40,200"), std::string::npos);
 }
 
 }  // namespace

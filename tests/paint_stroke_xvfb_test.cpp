@@ -24,37 +24,29 @@ TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
     // Brush 5 is "Round 9 hard".
     const std::string dir = xkit::CopyProgramFolder("vxstrokex", {{"ActiveBrush", "5"}, {"ActiveColor", "200,30,40"}});
     ASSERT_FALSE(dir.empty());
-    xkit::ChildReaper editor{xkit::StartEditor(dir, display)};
-    ASSERT_GE(editor.pid, 0);
-    const std::string window = xkit::WaitForEditorWindow(display, 40s);
-    ASSERT_FALSE(window.empty()) << xkit::ShOut("tail -c 300 '" + dir + "/out.txt'");
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(xkit::Focus(display, window));
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
     auto shot = [&](const std::string& name, const std::string& artifact = "") {
         xkit::Png png;
-        EXPECT_TRUE(xkit::Screenshot(display, window, dir + "/" + name, png, artifact));
+        EXPECT_TRUE(xkit::Shot(display, window, dir, name, png, artifact));
         return png;
     };
     auto sh = [&](const std::string& cmd) { return xkit::Sh(x + "xdotool " + cmd); };
 
-    ASSERT_TRUE(sh("key --window " + window + " ctrl+n"));
-    std::this_thread::sleep_for(800ms);
-    ASSERT_TRUE(sh("key --window " + window + " Return"));
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 1200ms));
     const xkit::Png before = shot("before.png");
     ASSERT_GT(before.w, 300);
     // The new window is placed in the middle of the screen: the stroke runs across its centre.
     const int cy = before.h / 2, x1 = before.w / 2 - 60, x2 = before.w / 2 + 60;
     ASSERT_EQ(before.At(before.w / 2, cy), 0xFFFFFFu) << "the white image lies under the centre";
-    ASSERT_TRUE(sh("key --window " + window + " b"));
-    std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(sh("mousemove --window " + window + " " + std::to_string(x1) + " " + std::to_string(cy)));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(xkit::Key(display, window, "b", 300ms));
+    ASSERT_TRUE(xkit::MoveTo(display, window, x1, cy, 300ms));
     ASSERT_TRUE(sh("mousedown 1"));
     std::this_thread::sleep_for(200ms);
     for (int px = x1 + 10; px <= x2; px += 10) {
-        ASSERT_TRUE(sh("mousemove --window " + window + " " + std::to_string(px) + " " + std::to_string(cy)));
-        std::this_thread::sleep_for(40ms);
+        ASSERT_TRUE(xkit::MoveTo(display, window, px, cy, 40ms));
     }
     ASSERT_TRUE(sh("mouseup 1"));
     std::this_thread::sleep_for(800ms);

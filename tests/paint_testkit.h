@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,5 +96,23 @@ protected:
         return n;
     }
 };
+
+// Makes a w x h pattern the only and the active one, pixel (x, y) the {R, G, B} of
+// f(x, y); FreePatterns gives it back.
+template <class F>
+void UsePattern(int w, int h, F f) {
+    auto* p = new PatternRecord{};
+    p->Name = "test";
+    p->Width = w, p->Height = h;
+    p->Pixels = static_cast<uint8_t*>(std::malloc(size_t(w * h * 3)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::array<uint8_t, 3> c = f(x, y);
+            std::memcpy(p->Pixels + (y * w + x) * 3, c.data(), 3);
+        }
+    PatternList[1] = p;
+    PatternCount = 1;
+    ActivePattern = 1;
+}
 
 }  // namespace ptest

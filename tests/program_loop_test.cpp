@@ -3,102 +3,52 @@
 // exit writing VEXAL.INI, and the processor time an idle editor takes.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
-#include "xvfb_kit.h"
+#include "program_kit.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using pkit::ReadText;
 
-class ProgramLoop : public ::testing::Test {
+class ProgramLoop : public pkit::ProgramTest {
 protected:
-    std::string dir;
     void SetUp() override {
-        char templ[] = "/tmp/vxloop-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'").c_str()), 0);
-        std::filesystem::remove(dir + "/$debug.log");
-        std::filesystem::copy_file(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI", dir + "/VEXAL.INI",
-                                   std::filesystem::copy_options::overwrite_existing);
-        // An old file: the exit must write it again.
+        MakeFolder("vxloop");
+        Age();
+    }
+    // An old VEXAL.INI: the exit must write it again.
+    void Age() const {
         utimbuf old{1000000000, 1000000000};
         utime((dir + "/VEXAL.INI").c_str(), &old);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    // Runs the editor with a script in a child process; its exit status and
-    // the processor time (user + system) it used.
-    int Run(const std::string& script, double* cpuSeconds = nullptr) const {
-        std::ofstream(dir + "/script.txt") << script;
-        const pid_t child = fork();
-        if (child == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            setenv("VIDGATE_BACKEND", "memory", 1);
-            setenv("VIDGATE_SCRIPT", (dir + "/script.txt").c_str(), 1);
-            const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            alarm(60);
-            execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child) return -1;
-        if (cpuSeconds)
-            *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // No tip window at start: its focused "Close" would take the keys.
+    void TipsOff() const {
+        WriteIni(pkit::IniWith(pkit::DefaultIni(), {{"ShowTipsOnStartup", "FALSE"}}));
+        Age();
     }
-    std::string Output() const { return ReadText(dir + "/out.txt"); }
     void ExpectCleanExit() const {
-        EXPECT_FALSE(std::filesystem::exists(dir + "/$debug.log")) << ReadText(dir + "/$debug.log");
+        ExpectNoLog();
         struct stat st{};
         ASSERT_EQ(stat((dir + "/VEXAL.INI").c_str(), &st), 0);
         EXPECT_GT(st.st_mtime, 1000000000) << "VEXAL.INI was written on exit";
         EXPECT_EQ(ReadText(dir + "/VEXAL.INI").rfind("[Screen]", 0), 0u);
-    }
-    xkit::Png Shot(const std::string& name) const {
-        xkit::Png png;
-        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png)) << name;
-        return png;
     }
 };
 
 // A session of keys and clicks that the built commands answer, then Alt+X.
 // The bottom strip shows the task bar only while the pointer is on it.
 TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
-    {
-        // No tip window at start: its focused "Close" would take the Enter below.
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        ASSERT_NE(at, std::string::npos);
-        ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
+    TipsOff();   // the Enter below would close the tip
     const std::string script =
         "wait 100\n"
         "move 400 300\nwait 700\nshot status.png\n"
@@ -144,14 +94,7 @@ TEST_F(ProgramLoop, SessionThroughKeysAndClicks) {
 
 // The File menu's Exit ends the program as Alt+X does: settings written, status 0.
 TEST_F(ProgramLoop, FileMenuExitEndsTheProgram) {
-    {
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        ASSERT_NE(at, std::string::npos);
-        ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
+    TipsOff();
     // Exit is the twelfth item: 15 pixels a row below the list's 9-pixel top.
     ASSERT_EQ(Run("wait 100\nkey alt+f\nwait 300\nmove 30 191\nwait 300\nkey enter\nwait 3000\n"), 0) << Output();
     ExpectCleanExit();
@@ -160,14 +103,7 @@ TEST_F(ProgramLoop, FileMenuExitEndsTheProgram) {
 // Ctrl+P opens the Print dialog for the active image (a 317 x 232 box in the
 // middle of the screen); without an image it does nothing.
 TEST_F(ProgramLoop, CtrlPOpensThePrintDialogOnAnImage) {
-    {
-        std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
-        std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t at = ini.find("ShowTipsOnStartup=TRUE");
-        ASSERT_NE(at, std::string::npos);
-        ini.replace(at, 22, "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
+    TipsOff();
     ASSERT_EQ(Run("wait 100\nmove 790 300\nwait 300\nshot bare.png\nkey ctrl+p\nwait 300\nshot none.png\n"
                   "key ctrl+n\nwait 200\nkey enter\nwait 500\nshot image.png\n"
                   "key ctrl+p\nwait 500\nshot print.png\nkey escape\nwait 300\nkey alt+x\n"),
@@ -185,22 +121,8 @@ TEST_F(ProgramLoop, CtrlPOpensThePrintDialogOnAnImage) {
 // process over the rest alone, since start-up measures the display speed
 // busily by design and its share depends on the machine's load.
 TEST_F(ProgramLoop, IdleEditorTakesLittleProcessorTime) {
-    std::ofstream(dir + "/script.txt") << "wait 300\nshot rest.png\nwait 6000\nkey alt+x\n";
-    const pid_t child = fork();
+    const pid_t child = pkit::StartEditor(dir, "wait 300\nshot rest.png\nwait 6000\nkey alt+x\n");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        setenv("VIDGATE_BACKEND", "memory", 1);
-        setenv("VIDGATE_SCRIPT", (dir + "/script.txt").c_str(), 1);
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        alarm(60);
-        execl("./vexalon", "vexalon", static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // User and system time of the child so far, in seconds.
     auto cpu = [child]() {
         std::ifstream in("/proc/" + std::to_string(child) + "/stat");
@@ -222,10 +144,7 @@ TEST_F(ProgramLoop, IdleEditorTakesLittleProcessorTime) {
     const double before = cpu();
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const double rested = cpu() - before;
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << Output();
+    ASSERT_EQ(pkit::WaitForEditor(child), 0) << Output();
     EXPECT_LT(rested, 0.5) << "four seconds of rest took " << rested << " s";
     ExpectCleanExit();
 }

@@ -5,23 +5,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
-#include "xvfb_kit.h"
+#include "program_kit.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using pkit::ReadText;
 
 std::vector<std::string> LogLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -39,47 +31,13 @@ std::vector<std::string> LogLines(const std::string& text) {
     return lines;
 }
 
-class Program : public ::testing::Test {
+class Program : public pkit::ProgramTest {
 protected:
-    std::string dir;
-    std::string defaultIni;
+    std::string defaultIni = pkit::DefaultIni();
 
-    void SetUp() override {
-        char templ[] = "/tmp/vxprog-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        std::string cmd = "cp -r '" VX_BIN_DIR "/.' '" + dir + "/'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        std::remove((dir + "/$debug.log").c_str());
-        defaultIni = ReadText(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI");
-        WriteIni(defaultIni);
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    void WriteIni(const std::string& text) const { std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << text; }
+    void SetUp() override { MakeFolder("vxprog"); }
     // The default configuration with some keys given other values.
-    std::string IniWith(const std::vector<std::pair<std::string, std::string>>& keys) const {
-        std::string text = defaultIni;
-        for (auto& [key, value] : keys) {
-            size_t at = text.find("\n" + key + "=");
-            EXPECT_NE(at, std::string::npos) << key;
-            size_t end = text.find('\r', at + 1);
-            text.replace(at + 1, end - at - 1, key + "=" + value);
-        }
-        return text;
-    }
-    // Runs the editor with an event script; returns its exit code.
-    int Run(const std::string& script, const std::string& env = "", const std::string& args = "") const {
-        std::ofstream(dir + "/script.txt") << script;
-        std::string cmd = "cd '" + dir + "' && env VIDGATE_BACKEND=memory VIDGATE_SCRIPT='" + dir +
-                          "/script.txt' " + env + " timeout 60 ./vexalon " + args + " > out.txt 2>&1";
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Log() const { return ReadText(dir + "/$debug.log"); }
-    std::string Output() const { return ReadText(dir + "/out.txt"); }
+    std::string IniWith(const pkit::IniKeys& keys) const { return pkit::IniWith(defaultIni, keys); }
 };
 
 }  // namespace
@@ -194,15 +152,8 @@ TEST_F(Program, LongFolderPathKeepsItsSettings) {
         SCOPED_TRACE(length);
         const std::string folder = MakeFolderOfLength(dir + "/long" + std::to_string(length), length);
         ASSERT_EQ(folder.size() + 2, size_t(length));
-        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + folder + "/'").c_str()), 0);
-        std::remove((folder + "/$debug.log").c_str());
-        std::ofstream(folder + "/VEXAL.INI", std::ios::binary) << defaultIni;
-        std::ofstream(folder + "/script.txt") << "wait 50\nkey alt+x\n";
-        const std::string cmd = "cd '" + folder + "' && env VIDGATE_BACKEND=memory VIDGATE_SCRIPT='" + folder +
-                                "/script.txt' timeout 60 ./vexalon > out.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(folder + "/$debug.log");
+        ASSERT_TRUE(pkit::FillFolder(folder, defaultIni));
+        EXPECT_EQ(pkit::RunEditor(folder, "wait 50\nkey alt+x\n"), 0) << ReadText(folder + "/$debug.log");
         const std::string ini = ReadText(folder + "/VEXAL.INI");
         EXPECT_NE(ini.find("\r\nActiveTip=2\r\n"), std::string::npos);
         for (const char* stray : {"VEXAL.", "VEXAL", "VEXA", "VEX", "VE", "V"})

@@ -25,19 +25,14 @@ T V(T v) {
 
 uint8_t* Bytes(BlockHandle h) { return static_cast<uint8_t*>(BlockTable[h].memory); }
 
-class RotateAngleTest : public itest::ImageTest {
+class RotateAngleTest : public itest::UndoImageTest {
 protected:
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 10, g = 20, b = 30; };
     }
     void TearDown() override {
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
     }
     // Layer 2 of w x h at (x, y) with R = f(column), G = g(row), opaque.
     uint16_t Make(int w, int h, int x, int y, int rStep, int gStep) {

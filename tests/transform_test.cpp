@@ -101,20 +101,15 @@ std::vector<std::string> TakeMessages() {
     return out;
 }
 
-class Transform : public itest::ImageTest {
+class Transform : public itest::UndoImageTest {
 protected:
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         PaintBackgroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) { r = 10, g = 20, b = 30; };
     }
     void TearDown() override {
-        UndoSteps = savedSteps;
         TakeMessages();
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
     }
     // An image of w x h whose layer 1 holds (x, y, 7, 0) at each pixel.
     uint16_t Make(int w, int h) {

@@ -12,6 +12,7 @@
 namespace {
 
 using itest::BlockUse;
+using itest::BlockContents;
 using itest::Blocks;
 
 // What an image holds, block handles aside (undo may hand out new blocks).
@@ -27,12 +28,6 @@ struct ImageState {
     bool operator==(const ImageState&) const = default;
 };
 
-std::vector<uint8_t> BlockBytes(BlockHandle h) {
-    if (h == 0 || !BlockTable[h].inUse) return {};
-    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[h].memory);
-    return {p, p + BlockTable[h].size};
-}
-
 ImageState Capture(uint16_t image) {
     ImageState st;
     const ImageSlot& s = Img(image);
@@ -40,8 +35,8 @@ ImageState Capture(uint16_t image) {
     for (int n = 1; n <= s.LayerCount; ++n) {
         LayerRecord l = s.Layer(n);
         LayerState ls;
-        ls.pixels = BlockBytes(l.PixelBlock);
-        if (l.HasMask) ls.mask = BlockBytes(l.MaskBlock);
+        ls.pixels = BlockContents(l.PixelBlock);
+        if (l.HasMask) ls.mask = BlockContents(l.MaskBlock);
         l.PixelBlock = l.MaskBlock = 0;
         const uint8_t* r = reinterpret_cast<const uint8_t*>(&l);
         ls.record.assign(r, r + sizeof l);
@@ -50,21 +45,16 @@ ImageState Capture(uint16_t image) {
     return st;
 }
 
-class Undo : public itest::ImageTest {
+class Undo : public itest::UndoImageTest {
 protected:
-    int16_t savedSteps = 0;
     void SetUp() override {
-        ImageTest::SetUp();
-        savedSteps = UndoSteps;
-        UndoSteps = 32;
+        UndoImageTest::SetUp();
         InitUndo();
         InitCompositor();
         RedrawWhenRendered = 0;
     }
     void TearDown() override {
-        for (uint16_t n = 1; n <= kMaxImages; ++n) DiscardUndo(n);
-        UndoSteps = savedSteps;
-        ImageTest::TearDown();
+        UndoImageTest::TearDown();
         InitCompositor();
     }
 

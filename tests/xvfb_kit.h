@@ -1,6 +1,8 @@
 // Shared pieces of the tests that run a real X server (Xvfb) or read PNG
 // screenshots: starting a private server, shell helpers, reading a PNG.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -255,6 +257,19 @@ inline std::string MakeTempDir(const std::string& prefix) {
     return mkdtemp(tmpl.data()) ? tmpl : std::string();
 }
 
+// Gives key the value in the text of an INI file, keeping its line ends; false
+// when no line starts with the key.
+inline bool SetIniKey(std::string& ini, const std::string& key, const std::string& value) {
+    const std::string head = key + "=";
+    for (size_t at = ini.find(head); at != std::string::npos; at = ini.find(head, at + 1)) {
+        if (at != 0 && ini[at - 1] != '\n') continue;
+        const size_t end = ini.find_first_of("\r\n", at);
+        ini.replace(at, (end == std::string::npos ? ini.size() : end) - at, head + value);
+        return true;
+    }
+    return false;
+}
+
 // A copy of the built program folder in a new temporary folder ("" on failure),
 // its VEXAL.INI with each key's value replaced (a key it lacks is left out).
 // ShowTipsOnStartup is FALSE unless keys set it: the tip window would take the keys.
@@ -267,17 +282,8 @@ inline std::string CopyProgramFolder(const std::string& prefix,
         std::ifstream in(dir + "/VEXAL.INI", std::ios::binary);
         ini.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    auto set = [&](const std::string& key, const std::string& value) {
-        const std::string head = key + "=";
-        for (size_t at = ini.find(head); at != std::string::npos; at = ini.find(head, at + 1)) {
-            if (at != 0 && ini[at - 1] != '\n') continue;
-            const size_t end = ini.find_first_of("\r\n", at);
-            ini.replace(at, (end == std::string::npos ? ini.size() : end) - at, head + value);
-            return;
-        }
-    };
-    set("ShowTipsOnStartup", "FALSE");
-    for (const auto& [key, value] : keys) set(key, value);
+    SetIniKey(ini, "ShowTipsOnStartup", "FALSE");
+    for (const auto& [key, value] : keys) SetIniKey(ini, key, value);
     std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
     return dir;
 }
@@ -293,6 +299,19 @@ inline std::string WaitForEditorWindow(const std::string& display, std::chrono::
     return window;
 }
 
+// The editor of dir started on display into editor, its main window (found, then
+// focused once start-up has measured the display) into window; a fatal failure
+// when it never came, so call it inside ASSERT_NO_FATAL_FAILURE.
+inline void OpenEditor(const std::string& dir, const std::string& display, ChildReaper& editor,
+                       std::string& window) {
+    editor.pid = StartEditor(dir, display);
+    ASSERT_GE(editor.pid, 0);
+    window = WaitForEditorWindow(display, std::chrono::seconds(40));
+    ASSERT_FALSE(window.empty()) << ShOut("tail -c 300 '" + dir + "/out.txt'");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(Focus(display, window));
+}
+
 // A screenshot of window into path, read back; with an artifact name a copy is kept
 // among the artifacts. False when it could not be taken or read.
 inline bool Screenshot(const std::string& display, const std::string& window, const std::string& path, Png& out,
@@ -304,6 +323,38 @@ inline bool Screenshot(const std::string& display, const std::string& window, co
                                    std::filesystem::copy_options::overwrite_existing);
     }
     return ReadPng(path, out);
+}
+
+// A screenshot of window into dir/name, read back; with an artifact name a copy is kept.
+inline bool Shot(const std::string& display, const std::string& window, const std::string& dir,
+                 const std::string& name, Png& out, const std::string& artifact = "") {
+    return Screenshot(display, window, dir + "/" + name, out, artifact);
+}
+
+// xdotool as a hand drives the editor: each step then rests for its pause, so
+// that the editor has drawn what it answers before the next one.
+// The pointer to (x, y) in window.
+inline bool MoveTo(const std::string& display, const std::string& window, int x, int y,
+                   std::chrono::milliseconds pause) {
+    const bool ok = Sh("DISPLAY=" + display + " xdotool mousemove --window " + window + " " + std::to_string(x) +
+                       " " + std::to_string(y));
+    std::this_thread::sleep_for(pause);
+    return ok;
+}
+// The pointer to (x, y), resting there for rest, then a click of the left button.
+inline bool ClickAt(const std::string& display, const std::string& window, int x, int y,
+                    std::chrono::milliseconds rest, std::chrono::milliseconds pause) {
+    if (!MoveTo(display, window, x, y, rest)) return false;
+    const bool ok = Sh("DISPLAY=" + display + " xdotool click --window " + window + " 1");
+    std::this_thread::sleep_for(pause);
+    return ok;
+}
+// Keys to window in xdotool's names ("ctrl+n", "Return").
+inline bool Key(const std::string& display, const std::string& window, const std::string& keys,
+                std::chrono::milliseconds pause) {
+    const bool ok = Sh("DISPLAY=" + display + " xdotool key --window " + window + " " + keys);
+    std::this_thread::sleep_for(pause);
+    return ok;
 }
 
 // Pixels of a rectangle of a screenshot that are (CountColor) or are not (CountNot) one colour.
