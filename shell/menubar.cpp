@@ -1,9 +1,6 @@
 // The menu bar and its nine menus. Each menu is built anew at every opening,
 // so its items show the current image, undo entry, recent files, windows,
 // plug-ins and skins; the chosen number is then handed to the action table.
-//
-// Items marked Later call commands that are not in the program yet: they are
-// shown grey until those commands exist, so no item ever pretends to act.
 #include "shell/menubar.h"
 
 #include <algorithm>
@@ -68,7 +65,6 @@ MenuBuild MenuLists;
 
 namespace {
 
-constexpr uint16_t Later = MenuDisabled;     // the command is not in the program yet
 constexpr int MaxCategories = 32, MaxCategoryEffects = 32;
 
 // The nine titles as they stand in the title line, and the blanks after each.
