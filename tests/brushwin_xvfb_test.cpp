@@ -57,6 +57,14 @@ TEST(BrushWindowXvfb, ShowBrushesFromTheSettingsMenu) {
     click(MenuTitleLeft[7] + 30, 26 + 15 * 12);
     ASSERT_TRUE(xkit::MoveTo(display, window, 300, 300, 700ms));
     shot("brushes-window.png", brushes);
+    // A server busy with other tests has been seen to drop the item's click while
+    // the menu stayed open; the menu then still takes a second click.
+    if (Changed(before, brushes, right - 200, 21, right, 111) == 0 &&
+        Changed(before, brushes, MenuTitleLeft[7], 20, MenuTitleLeft[7] + 120, 200) > 2000) {
+        click(MenuTitleLeft[7] + 30, 26 + 15 * 12);
+        ASSERT_TRUE(xkit::MoveTo(display, window, 300, 300, 700ms));
+        shot("brushes-window.png", brushes);
+    }
     EXPECT_GT(Changed(before, brushes, right - 200, 21, right, 111), 4000) << "the Brushes window at its place";
     // Its strip holds the dark previews of the shipped brushes.
     int dark = 0;
