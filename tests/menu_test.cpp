@@ -188,6 +188,15 @@ TEST_F(MenuPopup, ClickInTheSamePollAsTheMoveTakesTheItemUnderThePointer) {
     EXPECT_EQ(Run(100, 100, f.bytes), 3);
 }
 
+// A typed key ends an input batch, so the press that follows it reaches the
+// popup through the key check's poll; the click is still taken.
+TEST_F(MenuPopup, PressHandedOnByTheKeyCheckIsTaken) {
+    FileList f;
+    Script({"wait 300", Line("move", 110, 139).c_str(), "key shift+a", "down left", "up left", "wait 300",
+            "key escape"});
+    EXPECT_EQ(Run(100, 100, f.bytes), 3);
+}
+
 TEST_F(MenuPopup, HoverShowsTheHint) {
     FileList f;
     Script({Line("move", 110, 109).c_str(), "wait 400", "key escape"});
