@@ -413,15 +413,19 @@ int RunModalLoop(uint16_t n, int lastButton, std::string_view keyLetters) {
         if (n < 1 || n > MaxWindows || !WindowTable[n].InUse) return 0;
         IdleHook();
         bool busy = false;
-        if (MouseClicked(LeftButton)) {
+        // Every click goes to the box, wherever it lies: outside the box it hits
+        // none of its controls and does nothing.
+        auto click = [&]() {
             busy = true;
-            // Every click goes to the box, wherever it lies: outside the box
-            // it hits none of its controls and does nothing.
             HandleWindowClick(n);
-            if (ModalResult == 255) return 255;
-            if (ModalResult >= 1 && ModalResult <= lastButton) return ModalResult;
-        }
-        if (KeyPressed()) {
+            return ModalResult == 255 || (ModalResult >= 1 && ModalResult <= lastButton);
+        };
+        if (MouseClicked(LeftButton) && click()) return ModalResult;
+        const uint8_t key = KeyPressed();
+        // The key check polls as well: a press that its poll handed on is taken
+        // now, or the next poll would show only its release.
+        if (MouseClickedNow(LeftButton) && click()) return ModalResult;
+        if (key) {
             busy = true;
             uint8_t k = ReadKey();
             if (k == 0) {

@@ -43,13 +43,17 @@ bool MouseButtonDown(uint16_t mask) {
     return (MouseButtons & mask) != 0;
 }
 
-bool MouseClicked(uint16_t mask) {
-    VgPoll();
+bool MouseClickedNow(uint16_t mask) {
     if ((MouseButtons & mask) == 0) return false;
     const int32_t now = GetTicks();
     if (now - LastClickTick < 4) return false;
     LastClickTick = now;
     return true;
+}
+
+bool MouseClicked(uint16_t mask) {
+    VgPoll();
+    return MouseClickedNow(mask);
 }
 
 void SetMouseRange(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -21,6 +21,10 @@ void MouseEventHandler(int32_t unused, int32_t x, int32_t y, int32_t flags); // 
 void GetMousePos(int32_t& x, int32_t& y);   // the stored position; does not poll
 bool MouseButtonDown(uint16_t mask);        // polls; a button of mask is held
 bool MouseClicked(uint16_t mask);           // polls; held, and 4 ticks since the last true answer
+// MouseClicked on what the latest poll brought, without polling again: a loop
+// that also polls for keys takes a press that its key poll handed on, since
+// the gateway hands a quick click's release to the poll after.
+bool MouseClickedNow(uint16_t mask);
 void SetMouseRange(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // the range events are clamped to
 void SetMousePos(int32_t x, int32_t y);     // moves the pointer and stores the position
 bool MouseInRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // stored position in the rectangle

@@ -411,12 +411,9 @@ Event NextEvent(bool& releaseMode, int32_t& lastX, int32_t& lastY) {
             return Event::Cancel;
         }
     }
-    // KeyPressed polls as well: a press that its poll handed on is taken here
-    // as MouseClicked would take it, or the next poll would show only the release.
-    if (!releaseMode && (MouseButtons & (LeftButton | RightButton)) && GetTicks() - LastClickTick >= 4) {
-        LastClickTick = GetTicks();
+    // KeyPressed polls as well: a press that its poll handed on is taken here.
+    if (!releaseMode && MouseClickedNow(LeftButton | RightButton))
         return (MouseButtons & LeftButton) ? Event::Choose : Event::Cancel;
-    }
     if (PendingImageRedraw != 0) return Event::Cancel;
     if (MouseX != lastX || MouseY != lastY) {
         lastX = MouseX;

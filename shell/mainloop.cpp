@@ -73,16 +73,6 @@ void UseArrowPicture() {
 
 enum class Idle { Key, LeftClick, RightClick, Moved, NewPass, TimeUp };
 
-// MouseClicked on what the last poll brought, without polling again. The
-// gateway hands a quick click's press and its release to consecutive polls,
-// so a press is looked at before the next poll or it is never seen.
-bool ClickedNow(uint16_t mask) {
-    if ((MouseButtons & mask) == 0) return false;
-    const int32_t now = GetTicks();
-    if (now - LastClickTick < 4) return false;
-    LastClickTick = now;
-    return true;
-}
 
 constexpr int32_t ModifierBits = 1 | 2 | 8 | 16;   // Ctrl, Alt, left and right Shift
 
@@ -113,16 +103,16 @@ Idle IdlePhase(uint32_t passStart) {
             hinted = true;
             // The hint ends at a press its own poll saw: that press is taken before polling again.
             if (ShowHoverHint()) {
-                if (ClickedNow(LeftButton)) return Idle::LeftClick;
-                if (ClickedNow(RightButton)) return Idle::RightClick;
+                if (MouseClickedNow(LeftButton)) return Idle::LeftClick;
+                if (MouseClickedNow(RightButton)) return Idle::RightClick;
             }
         }
         const bool key = KeyPressed() != 0;
         int32_t x, y;
         GetMousePos(x, y);
         if (key) return Idle::Key;
-        if (ClickedNow(LeftButton)) return Idle::LeftClick;
-        if (ClickedNow(RightButton)) return Idle::RightClick;
+        if (MouseClickedNow(LeftButton)) return Idle::LeftClick;
+        if (MouseClickedNow(RightButton)) return Idle::RightClick;
         if (x != x0 || y != y0) return Idle::Moved;
         if (IdlePhaseLimit > 0 && GetTickCountMs() - passStart >= uint32_t(IdlePhaseLimit)) return Idle::TimeUp;
         // Nothing came in and the idle hook had nothing to do: the processor is

@@ -123,6 +123,10 @@ TEST_F(MsgBox, YesNoAnswersByButtonAndKeyAndRefusesEverythingElse) {
     EXPECT_EQ(W32BeepCount(), beeps + 2);
     Plan({"type n"});
     EXPECT_FALSE(AskYesNo("Quit?"));
+    // A typed key ends an input batch, so the press on "Yes" after it comes with
+    // the key check's poll; it is still taken (n would answer otherwise).
+    Plan({"key shift+a", "button 1", "wait 300", "type n"});
+    EXPECT_TRUE(AskYesNo("Quit?"));
     Drain();
 }
 
