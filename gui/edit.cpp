@@ -146,7 +146,8 @@ void EditTextField(int16_t x1, int16_t x2, int16_t y1, int16_t y2, uint8_t* text
                 key = true;
                 break;
             }
-            if (MouseClicked(LeftButton)) {
+            // The key check polled: a press it handed on is looked at first.
+            if (MouseClickedNow(LeftButton) || MouseClicked(LeftButton)) {
                 click = true;
                 break;
             }

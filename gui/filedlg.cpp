@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 #include "gui/click.h"
 #include "gui/ctrl.h"
@@ -567,11 +568,12 @@ void RunFileDialog(std::string_view title) {
     DrawWindow(n);
 
     bool ok = false;
+    bool pendingClick = false;   // a press the key check's poll handed on
     for (;;) {
         if (!WindowTable[n].InUse) break;
         IdleHook();
         bool busy = false;
-        if (MouseClicked(LeftButton)) {
+        if (std::exchange(pendingClick, false) || MouseClicked(LeftButton)) {
             busy = true;
             const uint16_t at = WindowAtPoint(int16_t(MouseX), int16_t(MouseY));
             if (at == n) {
@@ -592,7 +594,9 @@ void RunFileDialog(std::string_view title) {
                 ModalResult = 0;
             }
         }
-        if (KeyPressed()) {
+        const bool keyWaits = KeyPressed() != 0;
+        pendingClick = MouseClickedNow(LeftButton);
+        if (keyWaits) {
             busy = true;
             const uint8_t k = ReadKey();
             if (k == 0) {
