@@ -5,9 +5,12 @@
 
 #include "gui/display.h"
 #include "gui/font.h"
+#include "gui/sprite.h"
 #include "gui/strip.h"
+#include "gui/widget.h"
 #include "image/blendtab.h"
 #include "image/compose.h"
+#include "image/slots.h"
 
 namespace bkit {
 
@@ -25,6 +28,20 @@ inline bool ImageScreen(int w, int h) {
     InitStatusStrip();
     SelectFont(1);
     BuildColorTables();
+    InitCompositor();
+    return true;
+}
+
+// The 800 x 600 screen of ImageScreen once per run, with the widget and built-in
+// pictures and the image unit the tools draw with; false when the mode cannot be set.
+inline bool EditorScreen() {
+    static int ok = -1;
+    if (ok >= 0) return ok == 1;
+    ok = ImageScreen(800, 600) ? 1 : 0;
+    if (!ok) return false;
+    LoadWidgetPictures();
+    LoadBuiltInSprites();
+    InitImageUnit();
     InitCompositor();
     return true;
 }

@@ -30,23 +30,12 @@
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "shell/config.h"
+#include "bench_kit.h"
 
 namespace {
 
 bool Display() {
-    static int ok = -1;
-    if (ok >= 0) return ok == 1;
-    ::setenv("VIDGATE_BACKEND", "memory", 0);
-    ok = SetVideoMode(800, 600, 32, true) ? 1 : 0;
-    if (!ok) return false;
-    MapFrameBuffer();
-    InitStatusStrip();
-    LoadWidgetPictures();
-    LoadBuiltInSprites();
-    SelectFont(1);
-    BuildColorTables();
-    InitImageUnit();
-    InitCompositor();
+    if (!bkit::EditorScreen()) return false;
     ControlPainter = PaintControlList;
     return true;
 }

@@ -21,25 +21,11 @@
 #include "paint/gradient.h"
 #include "paint/gradtool.h"
 #include "shell/config.h"
+#include "bench_kit.h"
 
 namespace {
 
-bool Display() {
-    static int ok = -1;
-    if (ok >= 0) return ok == 1;
-    ::setenv("VIDGATE_BACKEND", "memory", 0);
-    ok = SetVideoMode(800, 600, 32, true) ? 1 : 0;
-    if (!ok) return false;
-    MapFrameBuffer();
-    InitStatusStrip();
-    LoadWidgetPictures();
-    LoadBuiltInSprites();
-    SelectFont(1);
-    BuildColorTables();
-    InitImageUnit();
-    InitCompositor();
-    return true;
-}
+bool Display() { return bkit::EditorScreen(); }
 
 uint16_t GradientImage() {
     static uint16_t n = 0;

@@ -4,56 +4,18 @@
 // as a selection file, and Ctrl+D removes it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include "xvfb_kit.h"
+#include "program_kit.h"
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class MarqueeProgram : public ::testing::Test {
+class MarqueeProgram : public pkit::ProgramTest {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char templ[] = "/tmp/vxmarquee-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        ASSERT_EQ(std::system(("cp -r '" VX_BIN_DIR "/.' '" + dir + "/'").c_str()), 0);
-        std::filesystem::remove(dir + "/$debug.log");
-        std::string ini = ReadText(std::string(VX_SOURCE_DIR) + "/data/VEXAL.INI");
-        const std::string from = "ShowTipsOnStartup=TRUE";
-        const size_t at = ini.find(from);
-        ASSERT_NE(at, std::string::npos);
-        ini.replace(at, from.size(), "ShowTipsOnStartup=FALSE");
-        std::ofstream(dir + "/VEXAL.INI", std::ios::binary) << ini;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    int Run(const std::string& script) const {
-        std::ofstream(dir + "/script.txt") << script;
-        const std::string cmd = "cd '" + dir + "' && env VIDGATE_BACKEND=memory VIDGATE_SCRIPT='" + dir +
-                                "/script.txt' timeout 60 ./vexalon > out.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    xkit::Png Shot(const std::string& name) const {
-        xkit::Png png;
-        EXPECT_TRUE(xkit::ReadPng(dir + "/" + name, png)) << name;
-        return png;
-    }
+    void SetUp() override { MakeFolder("vxmarquee", {{"ShowTipsOnStartup", "FALSE"}}); }
 };
 
 // The outline's dark dashes (the chessboard's second colour) on row y between x1 and x2.
@@ -75,8 +37,8 @@ TEST_F(MarqueeProgram, RectangleDraggedShowsItsOutlineAndCtrlDRemovesIt) {
         "click left 173 82\nwait 200\ntype marq\nwait 100\nkey enter\nwait 200\nkey enter\nwait 600\n"
         "key ctrl+d\nwait 400\nshot removed.png\n"
         "key alt+x\nwait 300\nkey n\nwait 300\n";
-    ASSERT_EQ(Run(script), 0) << ReadText(dir + "/out.txt");
-    EXPECT_FALSE(std::filesystem::exists(dir + "/$debug.log")) << ReadText(dir + "/$debug.log");
+    ASSERT_EQ(Run(script), 0) << Output();
+    ExpectNoLog();
     const xkit::Png before = Shot("before.png"), selected = Shot("selected.png"), removed = Shot("removed.png");
     ASSERT_GT(selected.w, 420);
     EXPECT_EQ(Dashes(before, 260, 350, 420), 0);
@@ -97,7 +59,7 @@ TEST_F(MarqueeProgram, RectangleDraggedShowsItsOutlineAndCtrlDRemovesIt) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
         if (e.path().filename() == "marq.vxs") path = e.path().string();
     ASSERT_FALSE(path.empty()) << "marq.vxs was written";
-    const std::string file = ReadText(path);
+    const std::string file = pkit::ReadText(path);
     ASSERT_EQ(file.size(), 26u + 320u * 200u);
     EXPECT_EQ(file.substr(0, 18), std::string("Vexalon_Selection\x1A", 18));
     EXPECT_EQ(file.substr(18, 8), std::string("\x40\x01\0\0\xC8\0\0\0", 8));
