@@ -179,6 +179,21 @@ inline std::vector<uint8_t> BlockContents(BlockHandle h) {
 }
 
 // The text of the open message window, its lines joined by ";", and the window
+
+// Events a test plays once its dialog or question is up: the fixture installs
+// PlayPlannedLines as the IdleHook, the test fills PlannedLines before the command.
+inline std::vector<std::string> PlannedLines;
+inline void PlayPlannedLines() {
+    if (PlannedLines.empty()) return;
+    for (const std::string& l : PlannedLines) vgmem::RunScriptLine(l);
+    PlannedLines.clear();
+}
+
+// Types a name into the file dialog's name field and confirms it. The dialog's
+// name field: window corner (70, 50), client origin (3, 19), field (40..145, 5..22).
+inline void AnswerFileDialog(const std::string& name) {
+    PlannedLines = {"wait 100", "click left 173 82", "type " + name, "key enter", "key enter"};
+}
 // closed; "" when none is open.
 inline std::string TakeMessageText() {
     if (MessageWindow == 0) return "";

@@ -18,13 +18,6 @@ namespace {
 using namespace itest;
 
 int16_t g_active = 0;
-std::vector<std::string> g_lines;
-void PlayOnce() {
-    if (g_lines.empty()) return;
-    for (const std::string& l : g_lines) vgmem::RunScriptLine(l);
-    g_lines.clear();
-}
-
 // Every layer's record (blocks left out), pixels and mask bytes.
 std::vector<std::vector<uint8_t>> Capture(uint16_t image) {
     std::vector<std::vector<uint8_t>> out;
@@ -46,14 +39,14 @@ protected:
     void SetUp() override {
         UndoImageTest::SetUp();
         InitUndo();
-        IdleHook = PlayOnce;
+        IdleHook = itest::PlayPlannedLines;
         ActiveImageHook = [] { return g_active; };
         image = CreateImage(4, 3, 72, "Stack", 2);
         ASSERT_NE(image, 0);
         g_active = int16_t(image);
     }
     void TearDown() override {
-        g_lines.clear();
+        itest::PlannedLines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
         TakeMessageText();
@@ -141,11 +134,11 @@ TEST_F(Layers, DeleteAsksAndTwoUndoStepsBringLayerAndMaskBack) {
     l.Transparency = 77;
     const auto before = Capture(image);
 
-    g_lines = {"wait 100", "type n"};
+    itest::PlannedLines = {"wait 100", "type n"};
     DeleteLayer();
     EXPECT_EQ(Capture(image), before);
 
-    g_lines = {"wait 100", "type y"};
+    itest::PlannedLines = {"wait 100", "type y"};
     DeleteLayer();
     EXPECT_EQ(Names(), "L1 L3");
     EXPECT_EQ(int(S().CurrentLayer), 2);
@@ -172,7 +165,7 @@ TEST_F(Layers, DeletingLayer256DeletesThatLayer) {
     S().Layer(256).Name = "Top";
     S().Layer(255).Name = "Below";
     S().CurrentLayer = 256;
-    g_lines = {"wait 100", "type y"};
+    itest::PlannedLines = {"wait 100", "type y"};
     DeleteLayer();
     EXPECT_EQ(int(S().LayerCount), 255);
     EXPECT_EQ(S().Layer(255).Name.View(), "Below");
@@ -276,7 +269,7 @@ TEST_F(Layers, MergeVisibleKeepsTheHiddenBelowTheMergedLayer) {
     const auto hidden2 = BlockContents(S().Layer(2).PixelBlock), hidden4 = BlockContents(S().Layer(4).PixelBlock);
     SaveUndoRect(image, 1, 0, 0, 1, 1, "paint");
 
-    g_lines = {"wait 100", "type y"};
+    itest::PlannedLines = {"wait 100", "type y"};
     MergeLayers(image, true);
     EXPECT_EQ(Names(), "L2 L4 Merged");
     EXPECT_EQ(int(S().CurrentLayer), 3);
@@ -296,10 +289,10 @@ TEST_F(Layers, MergeVisibleKeepsTheHiddenBelowTheMergedLayer) {
 TEST_F(Layers, FlattenKeepsOnlyTheVisibleContent) {
     Stack(3);
     S().Layer(3).Visible = 0;
-    g_lines = {"wait 100", "type n"};
+    itest::PlannedLines = {"wait 100", "type n"};
     MergeLayers(image, false);
     EXPECT_EQ(int(S().LayerCount), 3);
-    g_lines = {"wait 100", "type y"};
+    itest::PlannedLines = {"wait 100", "type y"};
     MergeLayers(image, false);
     EXPECT_EQ(Names(), "Background");
     EXPECT_EQ(int(S().LayerCount), 1);

@@ -39,21 +39,6 @@ std::string FileBytes(const fs::path& p) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-
-// Events played once the dialog or question is up.
-std::vector<std::string> g_lines;
-void PlayOnce() {
-    if (g_lines.empty()) return;
-    for (const std::string& l : g_lines) vgmem::RunScriptLine(l);
-    g_lines.clear();
-}
-
-// Types a name into the file dialog's name field and confirms it.
-void AnswerDialogWith(const std::string& name) {
-    // The dialog's name field: window corner (70, 50), client origin (3, 19), field (40..145, 5..22).
-    g_lines = {"wait 100", "click left 173 82", "type " + name, "key enter", "key enter"};
-}
-
 class Masks : public UndoImageTest {
 protected:
     fs::path dir;
@@ -61,7 +46,7 @@ protected:
     void SetUp() override {
         UndoImageTest::SetUp();
         InitUndo();
-        IdleHook = PlayOnce;
+        IdleHook = itest::PlayPlannedLines;
         char tmpl[] = "/tmp/vxmaskXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -70,7 +55,7 @@ protected:
         ASSERT_NE(image, 0);
     }
     void TearDown() override {
-        g_lines.clear();
+        itest::PlannedLines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
         TakeMessageText();
@@ -94,7 +79,7 @@ TEST_F(Masks, AddShowsOrHidesAllAndMakesTheMaskTheEditTarget) {
         EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, value));
         EXPECT_FALSE(AddLayerMask(image, value)) << "a layer has one mask";
         Layer().HasMask = 1;
-        g_lines = {"wait 100", "type y"};
+        itest::PlannedLines = {"wait 100", "type y"};
         ASSERT_TRUE(RemoveLayerMask(image));
     }
 }
@@ -102,11 +87,11 @@ TEST_F(Masks, AddShowsOrHidesAllAndMakesTheMaskTheEditTarget) {
 TEST_F(Masks, RemoveAsksFirstAndNoKeepsTheMask) {
     ASSERT_TRUE(AddLayerMask(image, 200));
     Layer().Name = "Sky";
-    g_lines = {"wait 100", "type n"};
+    itest::PlannedLines = {"wait 100", "type n"};
     EXPECT_FALSE(RemoveLayerMask(image));
     EXPECT_EQ(Layer().HasMask, 1);
     EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 200));
-    g_lines = {"wait 100", "type y"};
+    itest::PlannedLines = {"wait 100", "type y"};
     EXPECT_TRUE(RemoveLayerMask(image));
     EXPECT_EQ(Layer().HasMask, 0);
     EXPECT_EQ(int(Layer().MaskBlock), 0);
@@ -217,13 +202,13 @@ TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
 
 TEST_F(Masks, SavingUnderAnotherExtensionWritesTheMaskFileAndLoadingFindsIt) {
     ASSERT_TRUE(AddLayerMask(image, 77));
-    AnswerDialogWith("edge.png");
+    itest::AnswerFileDialog("edge.png");
     SaveMaskFile(image);
     EXPECT_TRUE(fs::exists(dir / "edge.vxm"));
     EXPECT_FALSE(fs::exists(dir / "edge.png"));
     EXPECT_EQ(FileBytes(dir / "edge.vxm").size(), 27u);
     SetMask(image, std::vector<uint8_t>(6, 1));
-    AnswerDialogWith("edge");   // no extension: ".vxm" is added
+    itest::AnswerFileDialog("edge");   // no extension: ".vxm" is added
     LoadMaskFile(image);
     EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 77));
     EXPECT_EQ(TakeMessageText(), "");
@@ -276,7 +261,7 @@ TEST_F(Masks, EachCommandTakesItsUndoStep) {
     EXPECT_EQ(Img(img).EditTarget, 1) << "the edit target is put back";
     UndoStep(img);
     EXPECT_EQ(MaskBytes(img), m) << "one undo restores the whole mask";
-    g_lines = {"wait 100", "type y"};
+    itest::PlannedLines = {"wait 100", "type y"};
     ASSERT_TRUE(RemoveLayerMask(img));
     EXPECT_EQ(UndoOperation(img), "remove mask");
     UndoStep(img);

@@ -42,29 +42,6 @@ std::string Int32(int32_t v) {
 
 std::string Header(int32_t w, int32_t h) { return std::string("Vexalon_Selection\x1A", 18) + Int32(w) + Int32(h); }
 
-// The text of the message window, lines joined by ";", and the window closed.
-std::string TakeMessage() {
-    if (MessageWindow == 0) return "";
-    std::string t;
-    ControlCursor c;
-    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-        if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-    RemoveWindow(MessageWindow);
-    MessageWindow = 0;
-    return t;
-}
-
-std::vector<std::string> g_lines;
-void PlayOnce() {
-    if (g_lines.empty()) return;
-    for (const std::string& l : g_lines) vgmem::RunScriptLine(l);
-    g_lines.clear();
-}
-// Types a name into the file dialog's name field and confirms it.
-void AnswerDialogWith(const std::string& name) {
-    g_lines = {"wait 100", "click left 173 82", "type " + name, "key enter", "key enter"};
-}
-
 class SelectionFiles : public itest::ImageTest {
 protected:
     fs::path dir;
@@ -72,7 +49,7 @@ protected:
     void SetUp() override {
         ImageTest::SetUp();
         InitCompositor();
-        IdleHook = PlayOnce;
+        IdleHook = itest::PlayPlannedLines;
         char tmpl[] = "/tmp/vxselXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
@@ -81,10 +58,10 @@ protected:
         ASSERT_NE(image, 0);
     }
     void TearDown() override {
-        g_lines.clear();
+        itest::PlannedLines.clear();
         while (vgmem::Pending()) VgPoll();
         while (KeyPressed()) ReadKey();
-        TakeMessage();
+        itest::TakeMessageText();
         IdleHook = nullptr;
         ImageTest::TearDown();
         std::error_code ec;
@@ -118,20 +95,20 @@ TEST_F(SelectionFiles, SaveWritesSignatureSidesAndLevels) {
     EXPECT_EQ(V(Img(image).Changed), 1);
     EXPECT_EQ(GetSelectionPixel(image, 4, 2), 42);
     EXPECT_EQ(GetSelectionPixel(image, 1, 0), 10);
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(itest::TakeMessageText(), "");
 }
 
 TEST_F(SelectionFiles, DialogNamesBecomeVxsFiles) {
     Ramp();
-    AnswerDialogWith("pic.old.txt");
+    itest::AnswerFileDialog("pic.old.txt");
     SaveSelectionFile(image);
     EXPECT_TRUE(fs::exists(dir / "pic.vxs"));
     EXPECT_EQ(FileBytes(dir / "pic.vxs").size(), 26u + 15u);
     ModifySelectionRect(image, 0, 0, 4, 2, 0, 1);
-    AnswerDialogWith("pic");   // no dot: ".vxs" is added
+    itest::AnswerFileDialog("pic");   // no dot: ".vxs" is added
     LoadSelectionFile(image);
     EXPECT_EQ(GetSelectionPixel(image, 4, 2), 42);
-    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(itest::TakeMessageText(), "");
 }
 
 TEST_F(SelectionFiles, AFileOfAnotherSizeIsCentred) {
@@ -187,7 +164,7 @@ TEST_F(SelectionFiles, HostileFilesAreRefusedAndTheSelectionStays) {
             Img(image).Changed = 0;
             PutFile(dir / "bad.vxs", c.bytes);
             EXPECT_FALSE(ReadSelectionFile(image, Win("bad.vxs"))) << c.what;
-            EXPECT_EQ(TakeMessage(), c.message) << c.what;
+            EXPECT_EQ(itest::TakeMessageText(), c.message) << c.what;
             EXPECT_EQ(V(Img(image).Changed), 0) << c.what;
             EXPECT_EQ(V(Img(image).HasSelection), withSelection ? 1 : 0) << c.what;
             if (withSelection) {
@@ -197,7 +174,7 @@ TEST_F(SelectionFiles, HostileFilesAreRefusedAndTheSelectionStays) {
         }
     }
     EXPECT_FALSE(ReadSelectionFile(image, Win("missing.vxs")));
-    EXPECT_EQ(TakeMessage(), corrupt);
+    EXPECT_EQ(itest::TakeMessageText(), corrupt);
 }
 
 }  // namespace
