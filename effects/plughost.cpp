@@ -1,5 +1,7 @@
 #include "effects/plughost.h"
 
+#include <cstring>
+
 #include "gui/memblock.h"
 #include "image/access.h"
 #include "image/slots.h"
@@ -9,6 +11,7 @@ PutPixelProcType HostPutPixel = PluginPutImagePixel;
 GetRowProcType HostGetRow = PluginReadImageRow;
 PutRowProcType HostPutRow = PluginWriteImageRow;
 BlendColorProcType HostBlendColor = PluginMixColor;
+std::vector<uint16_t>* PluginAllocations = nullptr;
 
 bool ImageOwnsBlock(uint16_t handle) {
     if (handle == 0) return false;
@@ -24,20 +27,26 @@ bool ImageOwnsBlock(uint16_t handle) {
 
 extern "C" {
 
+// A library's handle may be a field of a packed record (&layer.PixelBlock), at any
+// address: it is read and written byte by byte.
 void HostAllocBlock(uint16_t* handle, int32_t size) {
     if (!handle) return;
     BlockHandle h = 0;
     if (size > 0) AllocBlock(h, size);
-    *handle = h;
+    if (h != 0 && PluginAllocations) PluginAllocations->push_back(h);
+    std::memcpy(handle, &h, sizeof h);
 }
 
 void HostFreeBlock(uint16_t* handle) {
     if (!handle) return;
+    BlockHandle h;
+    std::memcpy(&h, handle, sizeof h);
     // An open image's pixels are not the library's to free.
-    if (ImageOwnsBlock(*handle)) return;
-    BlockHandle h = *handle;
+    if (ImageOwnsBlock(h)) return;
+    const BlockHandle freed = h;
     FreeBlock(h);
-    *handle = h;
+    if (h == 0 && PluginAllocations) std::erase(*PluginAllocations, freed);
+    std::memcpy(handle, &h, sizeof h);
 }
 
 uint8_t HostReadBlock(uint32_t handle, int32_t offset, void* destination, int32_t count) {

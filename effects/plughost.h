@@ -2,6 +2,8 @@
 // library passes (image and layer numbers, spans, block handles) before it goes on
 // to the pixel access and memory-block routines.
 #pragma once
+#include <vector>
+
 #include "plugins/api/vxplugin.h"
 
 // The pixel, row and colour procedures: the pixel access routines' plug-in entry points.
@@ -19,3 +21,6 @@ uint8_t HostWriteBlock(const void* source, int32_t count, uint32_t handle, int32
 }
 
 bool ImageOwnsBlock(uint16_t handle);         // some open image holds the block (pixels, mask, view, selection)
+// While set, the blocks that HostAllocBlock hands out go into this list and those
+// that HostFreeBlock frees leave it, so a caller knows what one library allocated.
+extern std::vector<uint16_t>* PluginAllocations;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/plughost.h"
 #include "effects/plugrec.h"
 #include "gui/click.h"
 #include "gui/display.h"
@@ -134,6 +135,16 @@ bool DisplayOpen() { return ScreenWidth != 0 && ScreenFillRectClipped != nullptr
 
 bool HasSeparator(std::string_view s) { return s.find_first_of("\\/:") != std::string_view::npos; }
 
+// A call into the library notes the blocks it allocates and keeps; the idle work
+// between its steps (other images' effects) is not noted.
+template <class Call>
+void Noted(Call call) {
+    std::vector<uint16_t>* outer = PluginAllocations;
+    PluginAllocations = &RunPluginBlocks;
+    call();
+    PluginAllocations = outer;
+}
+
 bool Refuse(HMODULE library, std::string_view text) {
     ShowMessage(text);
     FreePluginLibrary(library);
@@ -207,7 +218,10 @@ void ScanPlugins() {
     if (DisplayOpen()) ResetStatusText();
 }
 
+std::vector<uint16_t> RunPluginBlocks;
+
 bool RunPlugin(std::string_view path) {
+    RunPluginBlocks.clear();
     std::string file(path);
     HMODULE library = LoadPluginLibrary(file.c_str());
     if (!library) {
@@ -222,7 +236,7 @@ bool RunPlugin(std::string_view path) {
     auto main = reinterpret_cast<PluginMainType>(GetPluginProc(library, "PluginMain"));
     if (!main) return Refuse(library, "Cannot find plugin init procedure.");
     if (PluginTemplate.Command == PluginDescribe) {
-        main(PluginDescribe);
+        Noted([&] { main(PluginDescribe); });
         if (!PluginTemplate.OK) return Refuse(library, PluginTemplate.ErrorText.View());
         // What the library wrote is checked before any caller reads it.
         static PluginControl entries[MaxPluginControls];
@@ -235,7 +249,7 @@ bool RunPlugin(std::string_view path) {
         FreePluginLibrary(library);
         return true;
     }
-    main(PluginRun);
+    Noted([&] { main(PluginRun); });
     if (!PluginTemplate.OK) return Refuse(library, PluginTemplate.ErrorText.View());
     auto thread = reinterpret_cast<PluginThreadType>(GetPluginProc(library, "PluginThread"));
     if (!thread) return Refuse(library, "Cannot find plugin thread procedure.");
@@ -244,7 +258,7 @@ bool RunPlugin(std::string_view path) {
     do {
         IdleHook();
         done = 0;
-        thread(&done);
+        Noted([&] { thread(&done); });
         if (!PluginTemplate.OK) {
             ShowMessage("Plugin: " + PluginTemplate.ErrorText.Str());
             ok = false;
@@ -253,7 +267,7 @@ bool RunPlugin(std::string_view path) {
     } while (done == 0);
     SetPointerShape(1);
     if (auto finish = reinterpret_cast<PluginThreadDoneType>(GetPluginProc(library, "PluginThreadDone")))
-        finish();
+        Noted(finish);
     FreePluginLibrary(library);
     if (ok && PluginTemplate.Command == PluginInfo) {
         ShortString message;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "gui/pstring.h"
 #include "plugins/api/vxplugin.h"
@@ -74,3 +75,6 @@ ShortString PluginPath(std::string_view fileName);  // the plug-in directory and
 // byte 5, else PluginMain(4) and PluginThread until done. True when the library ran and
 // reported no error; every failure has been shown and the library unloaded.
 bool RunPlugin(std::string_view path);
+// The blocks the library of the last RunPlugin allocated through its record and did
+// not free: all that a file-format plug-in may hand back in an image.
+extern std::vector<uint16_t> RunPluginBlocks;

@@ -304,24 +304,32 @@ void ImageFilePreview(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const std::string path = FileDialogPath();
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
-    const int64_t fileSize = GetFileSize(f, nullptr);
+    DWORD sizeHigh = 0;
+    const DWORD sizeLow = GetFileSize(f, &sizeHigh);
+    const int64_t fileSize = int64_t(sizeHigh) << 32 | sizeLow;
     uint8_t head[46];
-    uint8_t* pixels = nullptr;
     do {
-        if (fileSize == INVALID_FILE_SIZE || !ReadAt(f, 0, head, sizeof head)) break;
+        if (sizeLow == INVALID_FILE_SIZE || !ReadAt(f, 0, head, sizeof head)) break;
         if (head[32] == 0) break;
         const int32_t tw = Int32At(head + 33), th = Int32At(head + 37), s = Int32At(head + 41);
         const int bits = head[45];
         const int bpp = bits == 8 ? 1 : bits == 15 || bits == 16 ? 2 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
-        // Every figure of the header is checked against the file before anything is read.
+        // Every figure of the header is checked against the file before anything is
+        // read. The rows must fit the byte size: width x bytes per pixel fits 64 bits,
+        // and the height is compared with what the size leaves for them, so no
+        // product of the file's figures can overflow.
         if (bpp == 0 || tw < 1 || th < 1 || s < 0) break;
-        if (int64_t(tw) * th * bpp > s) break;
+        const int64_t rowBytes = int64_t(tw) * bpp;
+        if (rowBytes > s || th > s / rowBytes) break;
         if (46 + int64_t(s) + 137 > fileSize) break;
         uint8_t size[8];
         uint8_t animation = 0;
         if (!ReadAt(f, 46 + int64_t(s) + 67, size, 8) || !ReadAt(f, 46 + int64_t(s) + 104, &animation, 1)) break;
-        pixels = static_cast<uint8_t*>(std::malloc(size_t(s) + 1));
-        if (!pixels || !ReadAt(f, 46, pixels, DWORD(s))) break;
+        // Only the part of the thumbnail the area shows is read, a row at a time.
+        uint8_t row[4 * 256];
+        const int32_t rows = std::min<int32_t>(th, y2 - y1 + 1);
+        const int32_t columns = std::min<int32_t>({tw, x2 - x1 + 1, int32_t(sizeof row) / 4});
+        if (rows < 1 || columns < 1) break;
         const Sprite* pic = animation == 0 ? ImageWindowPicture : AnimationWindowPicture;
         if (pic) ScreenPutSpriteClipped(x1 - 2, y1 - 17, pic, WidgetKeyColor);
         SelectFont(1);
@@ -330,22 +338,20 @@ void ImageFilePreview(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
         DrawString(int16_t(x1 + 12), int16_t(y1 - 14), label, TextColor);
         PushClip(std::max<int32_t>(x1, ClipRect.x1), std::max<int32_t>(y1, ClipRect.y1),
                  std::min<int32_t>(x2, ClipRect.x2), std::min<int32_t>(y2, ClipRect.y2));
-        const uint8_t* p = pixels;
-        // Rows beyond the area are not shown: the loop stops at the clip's bottom.
-        const int32_t rows = std::min<int32_t>(th, y2 - y1 + 1);
-        for (DitherY = y1; DitherY < y1 + rows; ++DitherY) {
-            for (DitherX = x1; DitherX < x1 + tw; ++DitherX, p += bpp) {
-                if (DitherX > x2) continue;
+        for (int32_t r = 0; r < rows; ++r) {
+            if (!ReadAt(f, 46 + r * rowBytes, row, DWORD(columns * bpp))) break;
+            const uint8_t* p = row;
+            DitherY = y1 + r;
+            for (DitherX = x1; DitherX < x1 + columns; ++DitherX, p += bpp) {
                 uint32_t c = 0;
                 for (int k = 0; k < bpp; ++k) c |= uint32_t(p[k]) << (8 * k);
-                uint8_t r, g, b;
-                SplitPixel(c, bits, r, g, b);
-                ScreenPutPixelClipped(DitherX, DitherY, ActiveMakeColor(r, g, b));
+                uint8_t red, green, blue;
+                SplitPixel(c, bits, red, green, blue);
+                ScreenPutPixelClipped(DitherX, DitherY, ActiveMakeColor(red, green, blue));
             }
         }
         PopClip();
     } while (false);
-    std::free(pixels);
     CloseHandle(f);
 }
 

@@ -11,6 +11,11 @@
 
 BlockEntry BlockTable[MaxBlocks + 1];
 BlockHandle BlockCursor = 0;
+
+// The packed table keeps most addresses at offsets the leak checker, which reads
+// only aligned words, does not look at: this aligned copy keeps every live block
+// reachable, so only memory that nothing holds is reported.
+void* BlockRoots[MaxBlocks + 1];
 int32_t DiskSwapSize = 0;
 
 PStr<12> CpuVendor("            ");
@@ -59,6 +64,7 @@ bool InitMemoryEngine(int64_t maxMemoryUse) {
     for (int h = 1; h <= MaxBlocks; ++h) {
         std::free(BlockTable[h].memory);
         BlockTable[h] = BlockEntry{0, 0, 0, nullptr};
+        BlockRoots[h] = nullptr;
     }
     DetectProcessor();
     if (maxMemoryUse < 0) MemoryError(204);
@@ -89,6 +95,7 @@ bool AllocBlock(BlockHandle& handle, int32_t size) {
     void* memory = HeapGet(uint64_t(size));
     if (!memory) MemoryError(203);
     e.memory = memory;
+    BlockRoots[found] = memory;
     handle = BlockHandle(found);
     return true;
 }
@@ -98,6 +105,7 @@ void FreeBlock(BlockHandle& handle) {
     BlockEntry& e = BlockTable[handle];
     std::free(e.memory);
     e.memory = nullptr;
+    BlockRoots[handle] = nullptr;
     e.inUse = 0;
     e.size = 0;
     handle = 0;
@@ -137,6 +145,7 @@ void FreeAllBlocks() {
         BlockEntry& e = BlockTable[h];
         std::free(e.memory);
         e = BlockEntry{0, 0, 0, nullptr};
+        BlockRoots[h] = nullptr;
     }
 }
 

@@ -21,6 +21,7 @@ static_assert(sizeof(BlockEntry) == 14);
 
 extern BlockEntry BlockTable[MaxBlocks + 1];  // indexed by handle; entry 0 is never used
 extern BlockHandle BlockCursor;               // the handle taken last (0 at start)
+extern void* BlockRoots[MaxBlocks + 1];       // each entry's address again, aligned for the leak checker
 extern int32_t DiskSwapSize;                  // always 0: every block stays in memory
 
 // Processor facts, filled by DetectProcessor.

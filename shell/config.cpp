@@ -143,9 +143,9 @@ ShortString StoredDirectory(std::string_view directory) {
 
 void ReadConfigurationKeys() {
     // The file holds megabytes in 16 bits; the byte count must fit 32 bits
-    // signed, so the figure stops at 2047. A negative figure is passed on:
-    // the memory engine refuses it with its own run-time error.
-    int32_t megabytes = std::min<int32_t>(GetIniInteger("MaxMemoryUse"), 2047);
+    // signed, so the figure stays within -2048..2047. A negative figure stays
+    // negative however large, and the memory engine refuses every one alike.
+    int32_t megabytes = std::clamp<int32_t>(GetIniInteger("MaxMemoryUse"), -2048, 2047);
     MaxMemoryUse = megabytes * 1048576;
     XResolution = GetIniInteger("XResolution");
     YResolution = GetIniInteger("YResolution");

@@ -19,6 +19,7 @@
 #include "image/compose.h"
 #include "image/newfile.h"
 #include "image/slots.h"
+#include "image/undo.h"
 #include "shell/config.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
@@ -65,15 +66,10 @@ std::string BrowseDirectory() {
 
 // ---------------------------------------------------------------- checks of a load
 
-bool OwnedByOtherImage(BlockHandle h, uint16_t self) {
-    for (uint16_t n = 1; n <= kMaxImages; ++n) {
-        if (n == self || !Img(n).InUse) continue;
-        const ImageSlot& s = Img(n);
-        if (s.ViewBlock == h || (s.HasSelection && s.SelectionBlock == h)) return true;
-        for (int l = 1; l <= std::min<int>(s.LayerCount, kMaxLayers); ++l)
-            if (s.Layer(l).PixelBlock == h || s.Layer(l).MaskBlock == h) return true;
-    }
-    return false;
+// A block the filter itself allocated for this load and still holds.
+bool FilterBlock(BlockHandle h) {
+    return h >= 1 && h <= MaxBlocks && BlockTable[h].inUse &&
+           std::find(RunPluginBlocks.begin(), RunPluginBlocks.end(), h) != RunPluginBlocks.end();
 }
 
 bool BlockHolds(BlockHandle h, int64_t bytes) {
@@ -83,13 +79,14 @@ bool BlockHolds(BlockHandle h, int64_t bytes) {
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 // Every figure a filter wrote into the slot, before anything else reads it: layer
-// count, sides with blocks of their size used once, selection, live-effect fields.
+// count, sides with blocks of their size, each one the filter allocated and used once,
+// selection, live-effect fields.
 bool LoadIsSound(uint16_t slot) {
     const ImageSlot& s = Img(slot);
     if (s.LayerCount < 1 || s.LayerCount > kMaxLayers) return false;
     std::vector<BlockHandle> seen;
     auto fresh = [&](BlockHandle h) {
-        if (std::find(seen.begin(), seen.end(), h) != seen.end() || OwnedByOtherImage(h, slot)) return false;
+        if (!FilterBlock(h) || std::find(seen.begin(), seen.end(), h) != seen.end()) return false;
         seen.push_back(h);
         return true;
     };
@@ -122,28 +119,72 @@ bool LoadIsSound(uint16_t slot) {
     return true;
 }
 
-// Gives a loaded or failed slot back with the blocks the filter allocated into it,
-// except keep. A handle is freed once, and never one that another image holds.
+// The blocks the filter allocated and the image does not hold go again: a failed load
+// keeps none of them, a sound one only those its layers and selection name.
+void FreeUnheldFilterBlocks(uint16_t slot, bool loaded) {
+    const ImageSlot& s = Img(slot);
+    std::vector<BlockHandle> held;
+    if (loaded) {
+        for (int n = 1; n <= s.LayerCount; ++n) {
+            held.push_back(BlockHandle(s.Layer(n).PixelBlock));
+            if (s.Layer(n).HasMask) held.push_back(BlockHandle(s.Layer(n).MaskBlock));
+        }
+        if (s.HasSelection) held.push_back(BlockHandle(s.SelectionBlock));
+    }
+    for (BlockHandle h : RunPluginBlocks)
+        if (BlockTable[h].inUse && std::find(held.begin(), held.end(), h) == held.end()) FreeBlock(h);
+    RunPluginBlocks.clear();
+}
+
+// A failed load: the slot is given back with nothing the filter allocated, and no
+// handle it left there is freed or used (it may name another owner's block).
+void DiscardLoad(uint16_t slot) {
+    FreeUnheldFilterBlocks(slot, false);
+    std::memset(static_cast<void*>(&Img(slot)), 0, sizeof(ImageSlot));
+}
+
+// A sound load: the fields the host owns start as for any new image, whatever the
+// filter left in them (a copied header may name another image's view or window), and
+// the records it does not use name no block.
+void TakeLoadedSlot(uint16_t slot) {
+    FreeUnheldFilterBlocks(slot, true);
+    ImageSlot& s = Img(slot);
+    s.Window = 0;
+    s.ViewBlock = 0;
+    s.Zoom = 0;
+    s.ScrollX = s.ScrollY = s.ScrollMaxX = s.ScrollMaxY = 0;
+    s.EditTarget = 0;
+    if (s.ChannelLock > 3) s.ChannelLock = 0;
+    s.IsAnimation = s.IsAnimation ? 1 : 0;
+    s.CurrentLayer = 1;
+    if (!s.HasSelection) {
+        s.SelectionBlock = 0;
+        s.SelectionWidth = s.SelectionHeight = s.SelectionX = s.SelectionY = 0;
+    }
+    for (int n = 1; n <= s.LayerCount; ++n)
+        if (!s.Layer(n).HasMask) s.Layer(n).MaskBlock = 0;
+    for (int n = s.LayerCount + 1; n <= kMaxLayers; ++n)
+        std::memset(static_cast<void*>(&s.Layer(n)), 0, sizeof(LayerRecord));
+    DirtyRegions[slot] = DirtyRegion{1, 0, 0, -1, 0, -1};
+    DiscardUndo(slot);
+}
+
+// Gives a loaded slot back with its blocks, except keep.
 void ReleaseLoadedSlot(uint16_t slot, BlockHandle keep) {
     ImageSlot& s = Img(slot);
-    std::vector<BlockHandle> freed{0, keep};
-    auto drop = [&](uint16_t h) {
-        if (h < 1 || h > MaxBlocks || std::find(freed.begin(), freed.end(), h) != freed.end()) return;
-        freed.push_back(h);
-        if (!BlockTable[h].inUse || OwnedByOtherImage(h, slot)) return;
-        BlockHandle b = h;
-        FreeBlock(b);
+    auto drop = [keep](BlockHandle h) {
+        if (h != keep) FreeBlock(h);
     };
     if (s.HasSelection) drop(s.SelectionBlock);
-    for (int n = 1; n <= kMaxLayers; ++n) {
+    for (int n = 1; n <= s.LayerCount; ++n) {
         drop(s.Layer(n).PixelBlock);
-        drop(s.Layer(n).MaskBlock);
+        if (s.Layer(n).HasMask) drop(s.Layer(n).MaskBlock);
     }
     std::memset(static_cast<void*>(&s), 0, sizeof s);
 }
 
 void Refused(uint16_t slot, std::string_view message) {
-    ReleaseLoadedSlot(slot, 0);
+    DiscardLoad(slot);
     ShowMessage(message);
 }
 
@@ -170,11 +211,10 @@ int LoadOneFile(const std::string& dir, const std::string& name, int f) {
     PluginTemplate.Strings[2] = Plugins.View();
     PluginTemplate.Command = PluginLoad;
     FileDialogName = name;
+    RunPluginBlocks.clear();
     const bool ran = FilterDialog(f, false);
-    s.EditTarget = 0;
-    s.Zoom = 0;
     if (!ran) {
-        ReleaseLoadedSlot(slot, 0);   // the filter's own text was shown
+        DiscardLoad(slot);   // the filter's own text was shown
         return 0;
     }
     if (s.InUse != 1 || PluginTemplate.OK != 1 || !LoadIsSound(slot)) {
@@ -186,8 +226,7 @@ int LoadOneFile(const std::string& dir, const std::string& name, int f) {
         Refused(slot, "Image is too small or too big to open.");
         return 0;
     }
-    s.IsAnimation = s.IsAnimation ? 1 : 0;
-    s.CurrentLayer = 1;
+    TakeLoadedSlot(slot);
     const std::string display = std::string(ConvertDosAccents(DisplayName(name)).View());
     if (s.Name.Length() == 0) s.Name = display;
     // Only a file that opened is a recent file.

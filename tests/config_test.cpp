@@ -157,6 +157,9 @@ TEST_F(ConfigFile, NumbersThatWouldWrapAreBounded) {
         {"MaxMemoryUse=4096\r\nBitsPerPixel=288\r\nUndoSteps=-1\r\nActiveTip=0\r\n", 2047 * 1048576, 0, 0, 1},
         {"MaxMemoryUse=-1\r\nBitsPerPixel=-8\r\nUndoSteps=33\r\n", -1048576, 0, 32, 1},
         {"MaxMemoryUse=x\r\n", 0, 0, 0, 1},
+        {"MaxMemoryUse=-2048\r\n", INT32_MIN, 0, 0, 1},
+        {"MaxMemoryUse=-3000\r\n", INT32_MIN, 0, 0, 1},
+        {"MaxMemoryUse=-4096\r\n", INT32_MIN, 0, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -433,6 +433,8 @@ TEST_F(FileDialog, HostilePreviewHeadersShowNothing) {
         {"byte size past the end", NativeFile(32, 24, 16, 0x7FFFFF00, 640, 480, 0, pix)},
         {"negative byte size", NativeFile(32, 24, 16, -5, 640, 480, 0, pix)},
         {"sides larger than the bytes", NativeFile(30000, 30000, 16, 32 * 24 * 2, 640, 480, 0, pix)},
+        // width x height x 4 wraps 64 bits to a figure below the byte size
+        {"sides whose product overflows", NativeFile(2147483392, 1074790400, 32, 400, 640, 480, 0, std::string(400, 'p'))},
         {"negative sides", NativeFile(-32, 24, 16, 32 * 24 * 2, 640, 480, 0, pix)},
         {"unknown depth", NativeFile(32, 24, 12, 32 * 24 * 2, 640, 480, 0, pix)},
         {"truncated image header", NativeFile(32, 24, 16, 32 * 24 * 2, 640, 480, 0, pix).substr(0, 46 + 1536 + 70)},

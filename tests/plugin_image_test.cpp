@@ -258,6 +258,18 @@ TEST_F(PluginImage, HostProceduresRefuseWhatALibraryShouldNotPass) {
     }
     EXPECT_EQ(HostReadBlock(70000, 0, &mine, 1), 0);
 
+    // A handle in a packed record may sit at an odd address (&layer.PixelBlock).
+    alignas(4) uint8_t record[6] = {};
+    auto* odd = reinterpret_cast<uint16_t*>(record + 1);
+    HostAllocBlock(odd, 16);
+    uint16_t stored;
+    std::memcpy(&stored, record + 1, 2);
+    ASSERT_NE(stored, 0);
+    EXPECT_EQ(BlockTable[stored].inUse, 1);
+    HostFreeBlock(odd);
+    std::memcpy(&stored, record + 1, 2);
+    EXPECT_EQ(stored, 0);
+
     // Numbers beyond 16 bits name no image or layer.
     HostPutPixel(n, 65537, 0, 0, PluginPixel{99, 99, 99, 0});
     HostPutPixel(n + 65536, 1, 0, 0, PluginPixel{99, 99, 99, 0});

@@ -109,8 +109,12 @@ TEST_F(Program, RuntimeErrorsAreReported) {
     const Case cases[] = {
         {"VEXALON_TEST_FAULT=200", {}, 200, "Division by zero."},
         {"VEXALON_TEST_FAULT=216", {}, 216, "Segmentation fault at 00000010h"},
-        // The memory engine refuses a negative memory figure.
+        // The memory engine refuses every negative memory figure, also those whose
+        // byte count would not fit 32 bits.
         {"", {{"MaxMemoryUse", "-1"}}, 204, "Error while operating with memory."},
+        {"", {{"MaxMemoryUse", "-3000"}}, 204, "Error while operating with memory."},
+        {"", {{"MaxMemoryUse", "-4096"}}, 204, "Error while operating with memory."},
+        {"", {{"MaxMemoryUse", "-32768"}}, 204, "Error while operating with memory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -85,6 +85,9 @@ public:
     void (*savedPainter)(uint16_t) = nullptr;
 
     void Open(int depth) {
+        // The kit's screen is the memory backend's, whatever the environment says:
+        // without a display the SDL backend cannot open one.
+        ::setenv("VIDGATE_BACKEND", "memory", 1);
         vgmem::Reset();
         ASSERT_TRUE(SetVideoMode(ScreenW, ScreenH, depth, true));
         MapFrameBuffer();
