@@ -175,6 +175,7 @@ bool EndControlList(uint16_t n) {
         // A list still attached would be lost: it is freed first.
         if (w.Controls) FreeControlList(n);
         w.Controls = static_cast<uint8_t*>(std::malloc(size_t(ControlBuildLength)));
+        ControlListRoots[n] = w.Controls;
         std::memcpy(w.Controls, ControlBuildBuffer, size_t(ControlBuildLength));
         w.ControlListSize = uint16_t(ControlBuildLength);
     }

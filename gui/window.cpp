@@ -8,6 +8,9 @@
 #include "gui/sprite.h"
 
 WindowRecord WindowTable[MaxWindows + 1];
+// The packed records keep their lists' addresses where the leak checker, which reads
+// only aligned words, does not look: this copy keeps every open window's list reachable.
+uint8_t* ControlListRoots[MaxWindows + 1];
 ClipRectangle DesktopArea = {0, 19, 0, 0};
 uint16_t ActiveWindow = 0;
 uint16_t WindowCursor = 0;
@@ -50,7 +53,10 @@ bool WindowVisible(uint16_t n) {
 
 void InitWindowManager() {
     for (int n = 0; n <= MaxWindows; ++n) {
+        // A window still holding its list gives it back: the table is emptied, not lost.
+        std::free(WindowTable[n].Controls);
         WindowTable[n] = WindowRecord{};
+        ControlListRoots[n] = nullptr;
         TaskBarPrefix[n] = PStr<14>();
     }
     ActiveWindow = 0;
@@ -72,6 +78,7 @@ void FreeControlList(uint16_t n) {
     WindowRecord& w = WindowTable[n];
     std::free(w.Controls);
     w.Controls = nullptr;
+    ControlListRoots[n] = nullptr;
     w.ControlListSize = 0;
 }
 

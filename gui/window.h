@@ -72,6 +72,7 @@ static_assert(sizeof(WindowRecord) == 134);
 
 // ---- state ----
 extern WindowRecord WindowTable[MaxWindows + 1];   // 1-based; entry 0 is never used
+extern uint8_t* ControlListRoots[MaxWindows + 1]; // each window's Controls again, aligned for the leak checker
 extern ClipRectangle DesktopArea;        // where windows live: 0, 19, ScreenMaxX, ScreenMaxY - 17
 extern uint16_t ActiveWindow;            // the active normal window, 0 none
 extern uint16_t WindowCursor;            // the window number handed out last
@@ -93,7 +94,7 @@ extern uint16_t ClickWindow;             // window the click dispatcher works on
 extern void (*ControlPainter)(uint16_t n);
 
 // ---- procedures ----
-void InitWindowManager();                 // empties the table and resets the state above
+void InitWindowManager();                 // empties the table (lists given back) and resets the state above
 void SetDesktopArea();                    // DesktopArea for the open screen
 uint16_t AddWindow(int16_t x1, int16_t y1, int16_t x2, int16_t y2, std::string_view title,
                    uint16_t flags);       // a new window (not drawn); 0 when the table is full

@@ -398,7 +398,7 @@ namespace {
 
 // Compiles sources with the build's help compiler; its exit status.
 int CompileHelp(const std::string& dir, const std::string& out, const std::vector<std::pair<std::string, std::string>>& sources) {
-    std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" VX_BIN_DIR "/../tools/helpc' '" + out + "'";
+    std::string cmd = "'" VX_BIN_DIR "/../tools/helpc' '" + out + "'";
     for (const auto& [name, text] : sources) {
         std::ofstream(dir + "/" + name) << text;
         cmd += " '" + dir + "/" + name + "'";

@@ -118,7 +118,6 @@ TEST(PaintXvfbChild, DISABLED_Draw) {
     LoadWidgetPictures();
     LoadBuiltInSprites();
     LoadStripPictures();
-    LoadBuiltInSprite(MenuBarPictureData, MenuBarPicture);
     DrawMenuBar();
     RedrawScreen();
     DrawStatusStrip();

@@ -176,7 +176,6 @@ inline pid_t StartTestChild(const std::string& display, const char* filter, cons
     setenv(envName, dir.c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the X libraries' own allocations
     const std::string arg = std::string("--gtest_filter=") + filter;
     execl("/proc/self/exe", "vxtests", arg.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
     _exit(127);

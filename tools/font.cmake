@@ -8,8 +8,7 @@ set(VX_FONT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/glyphs/systembold.txt)
 set(VX_FONT_HEADER ${CMAKE_BINARY_DIR}/generated/font_data.h)
 add_custom_command(OUTPUT ${VX_FONT_HEADER}
-  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-          $<TARGET_FILE:fontgen> ${VX_FONT_HEADER}
+  COMMAND $<TARGET_FILE:fontgen> ${VX_FONT_HEADER}
           SystemFontData ${CMAKE_CURRENT_LIST_DIR}/glyphs/system.txt
           SystemBoldFontData ${CMAKE_CURRENT_LIST_DIR}/glyphs/systembold.txt
   DEPENDS fontgen ${VX_FONT_SOURCES}

@@ -8,8 +8,7 @@ set_target_properties(plugtrailer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 function(vx_plugin_trailer target kind flags)
   add_dependencies(${target} plugtrailer)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:plugtrailer> $<TARGET_FILE:${target}> ${kind} ${flags} ${ARGN}
+    COMMAND $<TARGET_FILE:plugtrailer> $<TARGET_FILE:${target}> ${kind} ${flags} ${ARGN}
     COMMENT "Appending the plug-in trailer to ${target}"
     VERBATIM)
 endfunction()

@@ -10,7 +10,7 @@ function(vx_resource kind description output directory)
   set(stamp ${CMAKE_BINARY_DIR}/generated/resources_${kind}.stamp)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:resgen> ${kind} ${src} ${output}
+    COMMAND $<TARGET_FILE:resgen> ${kind} ${src} ${output}
     COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS resgen ${src}
     COMMENT "Generating the ${kind}"

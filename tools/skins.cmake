@@ -9,8 +9,7 @@ function(vx_skin_texture skin file kind width height seed dark light)
   set(out ${VX_BIN}/SKINS/${skin}/${file})
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VX_BIN}/SKINS/${skin}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-            $<TARGET_FILE:skingen> ${out} ${kind} ${width} ${height} ${seed} ${dark} ${light}
+    COMMAND $<TARGET_FILE:skingen> ${out} ${kind} ${width} ${height} ${seed} ${dark} ${light}
     DEPENDS skingen
     COMMENT "Generating the skin texture ${skin}/${file}"
     VERBATIM)
