@@ -222,6 +222,7 @@ std::vector<uint16_t> RunPluginBlocks;
 
 bool RunPlugin(std::string_view path) {
     RunPluginBlocks.clear();
+    ShowFlushed();   // the library may work a long while before it polls
     std::string file(path);
     HMODULE library = LoadPluginLibrary(file.c_str());
     if (!library) {
