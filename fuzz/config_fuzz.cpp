@@ -1,5 +1,6 @@
 // The key=value store with the configuration keys: a VEXAL.INI is loaded and every
-// setting read from it; the settings dialog shows them on each of its pages; then the
+// setting read from it; the tool windows open at their saved places; the settings
+// dialog shows the settings on each of its pages; then the
 // three writers (settings dialog, recent files, exit) write the file back, and what
 // the exit wrote must read back as the settings it came from.
 #include <cstdio>
@@ -8,7 +9,20 @@
 #include "fuzz/fuzz_kit.h"
 #include "gui/ini.h"
 #include "gui/window.h"
+#include "image/animation.h"
 #include "image/compose.h"
+#include "image/quickzoom.h"
+#include "paint/brushwin.h"
+#include "paint/colour.h"
+#include "paint/colourwin.h"
+#include "paint/gradient.h"
+#include "paint/gradwin.h"
+#include "paint/layerwin.h"
+#include "paint/loaders.h"
+#include "paint/toolpal.h"
+#include "paint/tools.h"
+#include "paint/toolwin.h"
+#include "shell/tips.h"
 #include "shell/config.h"
 #include "shell/recent.h"
 #include "shell/setup.h"
@@ -59,6 +73,14 @@ void ReadAll() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fkit::Screen();
+    static bool once = false;
+    if (!once) {
+        once = true;
+        InitToolSelection();
+        InitToolOptionLists();
+        InitDialogDefaults();
+        InitBrushWindow();
+    }
     fkit::EmptyScratch();
     const std::vector<std::string> parts = fkit::Parts(data, size);
     fkit::Put("VEXAL.INI", parts[0]);
@@ -76,6 +98,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ActiveGradient >= 1 && ActiveGradient <= 64,
             "a resource index out of range");
     Require(ImageMoveValue >= 0 && ScreenSaverMin >= 0, "a negative step or time");
+
+    // The tool windows open where the file placed them, as at start-up (over the
+    // lists the loaders make of empty folders), and the tip of the day shows its tip.
+    Brushes = Gradients = fkit::Windows(fkit::ScratchFolder()) + "\\";
+    Patterns = fkit::Windows(fkit::ScratchFolder());
+    LoadBrushes();
+    LoadGradients();
+    LoadPatterns();
+    if (BrushWindowPosition.visible) OpenBrushWindow();
+    if (ColorWindowPosition.visible) OpenColorWindow();
+    if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (LayerWindowPosition.visible) OpenLayerWindow();
+    if (AnimationWindowPosition.visible) ShowAnimationWindow();
+    if (ToolSetupWindowPosition.visible) ShowToolOptions();
+    if (PickerWindowPosition.visible) OpenPickerWindow();
+    OpenToolPalette();
+    if (ZoomWindowRectangle.visible) ShowQuickZoom();
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
+    RedrawScreen();
 
     // The settings dialog shows the values on every page and its OK writes them.
     SetupPage = 1;
@@ -100,5 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     fkit::EndInput();
+    ToolPaletteWindow = 0;   // the Tools window has no close box: it went with the others
+    FreeBrushes();
+    FreeGradients();
+    FreePatterns();
     return 0;
 }

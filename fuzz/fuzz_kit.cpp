@@ -147,6 +147,8 @@ void Screen() {
     MenuAnimation = false;
     ClearScreen(0);
     g_blocksBefore = BlocksInUse();
+    ImageSlotCursor = 0;
+    BlockCursor = 0;
 }
 
 void Queue(const std::vector<std::string>& lines) {
@@ -169,7 +171,8 @@ void TraceMessages() {
     for (int i = 1; i <= MessageQueueCount; ++i) std::fprintf(stderr, "queued: %s\n", MessageQueue[i].Str().c_str());
     for (uint16_t n = 1; n <= kMaxImages; ++n)
         if (ImageOpen(n))
-            std::fprintf(stderr, "image %d: %dx%d, %d layers\n", n, Img(n).Width, Img(n).Height, Img(n).LayerCount);
+            std::fprintf(stderr, "image %d: %dx%d, %d layers, view block %d, layer 1 block %d\n", n, Img(n).Width,
+                         Img(n).Height, Img(n).LayerCount, Img(n).ViewBlock, Img(n).Layer(1).PixelBlock);
 }
 }  // namespace
 
@@ -203,6 +206,9 @@ void EndInput() {
                      g_blocksBefore);
         std::abort();
     }
+    // Every input starts from the same slot and handle, so a finding replays alike.
+    ImageSlotCursor = 0;
+    BlockCursor = 0;
 }
 
 }  // namespace fkit

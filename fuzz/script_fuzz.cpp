@@ -2,8 +2,10 @@
 // script opens in the script window, which shows its description, runs it (with 29
 // small images open when it may create some, so it creates three at most; Esc stops
 // it after a moment) and shows the console. The help viewer shows the main and index
-// pages and follows every link of each page it shows.
+// pages and those of the first eight directory entries.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_kit.h"
 #include "gui/window.h"
@@ -32,6 +34,21 @@ bool MayCreateImages(const std::string& text) {
     for (char c : text)
         if (c != ' ' && c != '\t') plain += c >= 'a' && c <= 'z' ? char(c - 32) : c;
     return plain.find("CREATEIMAGE") != std::string::npos;
+}
+
+// "main", "idx", then the keys of the first eight directory entries of a help file.
+std::vector<std::string> HelpKeys(const std::string& file) {
+    std::vector<std::string> keys = {"main", "idx"};
+    if (file.size() < HelpHeaderSize) return keys;
+    const int count = int16_t(uint8_t(file[18]) | uint8_t(file[19]) << 8);
+    for (int i = 0; i < count && i < 8; ++i) {
+        const size_t at = HelpHeaderSize + size_t(i) * sizeof(HelpDirectoryEntry);
+        if (at + 9 > file.size()) break;
+        std::string key;
+        for (int k = 1; k <= std::min(8, int(uint8_t(file[at]))); ++k) key += char(SwapNibbles(uint8_t(file[at + k])));
+        keys.push_back(key);
+    }
+    return keys;
 }
 
 }  // namespace
@@ -63,13 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fkit::EndInput();
 
     HelpFileName = help.c_str();
-    for (const char* key : {"main", "idx"}) {
-        ShowHelpPage(key);
-        // Every link of the page, each from the page it is on.
-        std::vector<std::string> links;
-        for (int32_t i = 0; i < HelpLinkCount && i < HelpMaxLinks; ++i) links.push_back(HelpLinks[i].key.Str());
-        for (const std::string& link : links) ShowHelpPage(link);
-    }
+    for (const std::string& key : HelpKeys(parts.size() > 1 ? parts[1] : "")) ShowHelpPage(key);
     if (HelpWindow) CloseHelpWindow();
     fkit::EndInput();
     return 0;
