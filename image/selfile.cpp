@@ -13,7 +13,6 @@
 #include "gui/winsvc.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "image/undo.h"
 #include "win32/win32.h"
 
 namespace {
@@ -103,7 +102,6 @@ bool ReadSelectionFile(uint16_t image, const std::string& path) {
         return false;
     }
     if (!ImageOpen(image)) return false;
-    SaveSelectionUndo(image, "load selection");
     ImageSlot& s = Img(image);
     int32_t ow, oh;
     if (s.HasSelection && (!MaskLevels(s, ow, oh) || ow != w || oh != h)) {

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "effects/effectdlg.h"
 #include "effects/effectrun.h"
@@ -363,6 +364,47 @@ TEST_F(EffectRunTest, RangeRunOverLayersStepsTheAngleAndRecordsAnUndoPerLayer) {
         Img(ref).CurrentLayer = uint16_t(l);
         RunDirect(ref, spin, values, 0, 0, 29, 19);
         EXPECT_EQ(Differ(Pixels(a, l), Pixels(ref, l)), 0) << "layer " << l;
+    }
+}
+
+TEST_F(EffectRunTest, TheStripShownDuringARunIsAlwaysTheOneItsStateDraws) {
+    // After every pass the presented bottom strip is what drawing it afresh gives: a
+    // percentage that changed is on the screen, with or without a task-bar button.
+    const uint16_t smear = FindEffect("Diagonal Blur");
+    auto strip = [] {
+        std::vector<uint32_t> v;
+        for (int y = wtest::ScreenH - 17; y < wtest::ScreenH; ++y)
+            for (int x = 0; x < wtest::ScreenW; ++x) v.push_back(vgmem::ShownPixel(x, y));
+        return v;
+    };
+    for (bool window : {true, false}) {
+        SCOPED_TRACE(window ? "with a window" : "without a window");
+        const uint16_t a = Make(30, 45, 1, Pattern);
+        if (window) {
+            const uint16_t w = AddWindow(10, 10, 200, 200, "fx", CloseBox);
+            WindowTable[w].ImageNumber = a;
+            Img(a).Window = w;
+        }
+        StatusMode = 1;
+        DrawStatusStrip();
+        EffectImage = a;
+        ShowEffectDialog(smear);
+        ASSERT_TRUE(EffectRunActive(a));
+        std::set<std::string> texts;
+        for (int i = 0; i < 1000 && EffectRunActive(a); ++i) {
+            IdleHook();
+            if (window) texts.insert(TaskBarPrefix[Img(a).Window].Str());
+            const std::vector<uint32_t> shown = strip();
+            DrawStatusStrip();
+            ASSERT_EQ(strip(), shown) << "after pass " << i;
+        }
+        EXPECT_FALSE(EffectRunActive(a));
+        if (window) {
+            EXPECT_GE(texts.size(), 4u) << "the percentage moved on the button";
+            uint16_t w = Img(a).Window;   // a packed field: never bound to a reference
+            RemoveWindow(w);
+            Img(a).Window = 0;
+        }
     }
 }
 
