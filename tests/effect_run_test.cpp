@@ -5,6 +5,7 @@
 // and the settings files.
 #include "imagekit.h"
 #include "effects_kit.h"
+#include "savekit.h"
 
 #include <filesystem>
 #include <fstream>
@@ -551,6 +552,28 @@ TEST_F(EffectRunTest, SettingsFilesSaveAndRefuseHostileOnes) {
         EXPECT_TRUE(ShownContains(c.message));
         EXPECT_EQ(e.Record.Values[0], 9) << "a failed load changes nothing";
     }
+    // Bytes after the values are not read: the values load.
+    std::vector<uint8_t> longer = crafted(0, 55);
+    longer.insert(longer.end(), 40, 'z');
+    write(longer);
+    MessageQueueCount = 0;
+    LoadEffectSettings();
+    EXPECT_TRUE(ShownContains("Settings loaded from selected file."));
+    EXPECT_EQ(e.Record.Values[0], 55);
+
+    // A save killed half way, or one that finds the disk full, leaves the old file.
+    write(bytes);
+    e.Record.Values[0] = 99;
+    EXPECT_TRUE(skit::KilledWhileWriting(50, [] { SaveEffectSettings(); }));
+    {
+        skit::DiskFull full(50);
+        ASSERT_TRUE(full.Active());
+        MessageQueueCount = 0;
+        SaveEffectSettings();
+    }
+    EXPECT_TRUE(ShownContains("There was an error saving effect settings to file."));
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
 
     // Values outside a control's range are clamped; the range stays the plug-in's.
     struct Clamp {
