@@ -119,7 +119,7 @@ static void MemWaitRefresh() { std::this_thread::sleep_for(std::chrono::millisec
 
 const Backend MemoryBackend = {
     "memory", MemInit, MemOpenMode, MemPresent, MemClose, MemPump, MemWarp, MemCaption,
-    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr,
+    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr, nullptr,
 };
 
 // ---- keys ----
