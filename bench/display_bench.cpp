@@ -1,7 +1,8 @@
 // The SDL backend's presents on SDL's offscreen video driver: 1,000 FlushPixel
-// calls and one 200-pixel lasso segment (its pixels through the lasso's pen, then
-// the present that shows them), each beside one full-window present (FlushScreen,
-// the reference; "x_present" is the ratio). The SDL screen lives in a child
+// calls (beside writing the same pixels, "x_write") and a 200-pixel lasso segment
+// (its pixels through the lasso's pen, then the present that shows it, or the
+// poll of the drag loop's next pass), each beside one full-window present
+// (FlushScreen, the reference; "x_present" is the ratio). The SDL screen lives in a child
 // process of its own: the gateway keeps global state, and the other benchmarks
 // of this binary draw on the memory backend.
 #include <benchmark/benchmark.h>
@@ -47,13 +48,15 @@ double ThousandPixelWrites(int round) {
     return Seconds(t0, Clock::now());
 }
 
-// One pass of the lasso's drag: a 200-pixel segment in the pen's single pixels,
-// then what makes it appear.
-double LassoSegment(int round) {
+// A 200-pixel lasso segment in the pen's single pixels, then either the present
+// that shows it at once (shown) or the poll of the drag loop's next pass, which
+// shows it once a display refresh has passed since the last showing.
+double LassoSegment(int round, bool shown) {
     const int32_t x0 = 100 + round % 300, y0 = 100 + round % 200;
     const auto t0 = Clock::now();
     for (int32_t k = 1; k <= 200; ++k) MarchingAntsPen(x0 + k, y0 + k / 2);
-    VgShowPending();
+    if (shown) VgShowPending();
+    else MouseButtonDown(LeftButton);
     return Seconds(t0, Clock::now());
 }
 
@@ -81,7 +84,8 @@ double LassoSegment(int round) {
         case 'P': seconds = FullPresent(); break;
         case 'F': seconds = ThousandFlushPixels(round); break;
         case 'W': seconds = ThousandPixelWrites(round); break;
-        case 'L': seconds = LassoSegment(round); break;
+        case 'L': seconds = LassoSegment(round, true); break;
+        case 'S': seconds = LassoSegment(round, false); break;
         default: _exit(0);
         }
         if (write(out, &seconds, sizeof seconds) != sizeof seconds) break;
@@ -174,10 +178,12 @@ void BM_SdlThousandFlushPixels(benchmark::State& state) {
     // Beside writing the same pixels, the cost a flush should come near.
     if (SdlScreen().ready) state.counters["x_write"] = state.counters["ms"] / 1e3 / Median('W');
 }
-void BM_SdlLassoSegment200(benchmark::State& state) { Measure(state, 'L'); }   // aim: under 5 ms
+void BM_SdlLassoSegment200Shown(benchmark::State& state) { Measure(state, 'L'); }   // aim: under 5 ms
+void BM_SdlLassoSegment200Pass(benchmark::State& state) { Measure(state, 'S'); }
 
 }  // namespace
 
 BENCHMARK(BM_SdlFullPresent)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlThousandFlushPixels)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SdlLassoSegment200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlLassoSegment200Shown)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SdlLassoSegment200Pass)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,7 +11,7 @@
 #include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
-#include "shell/config.h"
+#include "paint/engine.h"
 
 EffectRecord* EffectTable[MaxEffects + 1] = {};
 int32_t EffectCount = 0;
@@ -19,8 +19,6 @@ FilterRecord* FilterTable[MaxFilters + 1] = {};
 int32_t FilterCount = 0;
 MenuPluginRecord* MenuPluginTable[MaxMenuPlugins + 1] = {};
 int32_t MenuPluginCount = 0;
-BrushFXRecord* BrushFXList[MaxBrushFX + 1] = {};
-int32_t BrushFXCount = 0;
 
 namespace {
 
@@ -133,8 +131,6 @@ void ClearTable(auto** table, int32_t& count) {
 // The status line exists only while a display is open.
 bool DisplayOpen() { return ScreenWidth != 0 && ScreenFillRectClipped != nullptr; }
 
-bool HasSeparator(std::string_view s) { return s.find_first_of("\\/:") != std::string_view::npos; }
-
 // A call into the library notes the blocks it allocates and keeps; the idle work
 // between its steps (other images' effects) is not noted.
 template <class Call>
@@ -164,26 +160,6 @@ ShortString ReadTrailerString(TrailerReader& t) {
     ShortString s(std::string_view(reinterpret_cast<const char*>(t.Data + t.Position + 1), size_t(n)));
     t.Position += 1 + n;
     return s;
-}
-
-void ResetBrushFXList() {
-    static const char* const names[BuiltinBrushFX] = {
-        "Brush FX", "Sponge", "Noise", "Diffuse", "Fire", "Bevel", "", "Lighten",
-        "Darken", "", "Colorize", "Monochrome", "Texturize", "Posterize", "Smear"};
-    ClearTable(BrushFXList, BrushFXCount);
-    for (int i = 0; i < BuiltinBrushFX; ++i) {
-        BrushFXRecord* b = new BrushFXRecord{};
-        b->Name.Set(names[i]);
-        BrushFXList[++BrushFXCount] = b;
-    }
-}
-
-ShortString PluginPath(std::string_view fileName) {
-    std::string path = Plugins.Str();
-    path.append(fileName);
-    // A bare name would go to the system's library search.
-    if (!HasSeparator(path)) path.insert(0, ".\\");
-    return ShortString(path);
 }
 
 void ScanPlugins() {

@@ -36,6 +36,10 @@ void LoadBuiltInSprite(const uint8_t* picture, Sprite*& sprite);
 void LoadPointerShape(const uint8_t* picture, Sprite*& sprite);
 // Converts a palette picture of width x height; size receives the sprite's byte size.
 void LoadBuiltInPicture(const uint8_t* picture, int32_t width, int32_t height, Sprite*& sprite, int32_t& size);
+// The same with the transparent pixels made the screen colour key: for a window
+// that draws the picture with a key no 6-bit palette colour can give at every depth.
+void LoadKeyedPicture(const uint8_t* picture, int32_t width, int32_t height, uint32_t key, Sprite*& sprite,
+                      int32_t& size);
 Sprite* AllocSprite(int32_t width, int32_t height); // a new sprite of that size, header written
 void FreeSprite(Sprite*& sprite);           // frees a sprite (none is fine) and sets it to none
 // Reads an uncompressed 8-bit BMP file (Windows path) into a new sprite; none when it cannot.
@@ -88,7 +92,9 @@ extern uint8_t Window_TitleBarColor1[3], Window_TitleBarColor2[3],
 extern int16_t Window_Lighten[3], Window_Darken[3], Button_Lighten[3], Button_Darken[3]; // outer, middle, inner
 extern uint8_t Help_BackgroundColor1[3], Help_BackgroundColor2[3];   // red, green, blue
 
-// ---- skins (directory: the setting Skins; skin: the setting ActiveSkin) ----
+// ---- skins ----
+extern ShortString Skins;                   // setting: the skins directory
+extern ShortString ActiveSkin;              // setting: the active skin's sub-directory name
 extern ShortString SkinList[MaxSkins + 1];  // 1-based names of the skin directories
 extern int32_t SkinCount;
 void ListSkins();                           // fills SkinList from the skins directory, sorted byte-wise

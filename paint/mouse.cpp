@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include "effects/plugins.h"
 #include "gui/click.h"
 #include "gui/input.h"
 #include "gui/msgbox.h"
@@ -32,7 +31,6 @@
 #include "paint/texttool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 namespace {
 

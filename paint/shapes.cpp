@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-#include "effects/plugins.h"
 #include "gui/display.h"
 #include "gui/draw.h"
 #include "gui/input.h"
@@ -23,7 +22,6 @@
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

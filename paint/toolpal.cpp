@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string>
-#include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/draw.h"
@@ -19,12 +18,14 @@
 #include "image/slots.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
+#include "paint/engine.h"
 #include "paint/loaders.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
-#include "shell/config.h"
 
 #include "toolicon_data.h"
+
+WindowPosition ToolWindowPosition;
 
 namespace {
 

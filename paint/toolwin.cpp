@@ -1,8 +1,6 @@
 // The Tool options window, its lists and the dialogs' start values.
 #include "paint/toolwin.h"
 
-#include "effects/adjust.h"
-#include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/menu.h"
@@ -10,18 +8,20 @@
 #include "gui/window.h"
 #include "image/blendlist.h"
 #include "image/selection.h"
+#include "image/view.h"
 #include "paint/colourwin.h"
+#include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 uint16_t ToolOptionsWindow = 0;
 const uint8_t* GradientCycleList = nullptr;
 const uint8_t* DrawWithList = nullptr;
 const uint8_t* ChannelList = nullptr;
+WindowPosition ToolSetupWindowPosition;
 
 namespace {
 
@@ -156,7 +156,6 @@ void InitToolOptionLists() {
     DrawWithList = g_drawWithList;
     ChannelList = g_channelList;
     ToolOptionsWindow = 0;
-    AdjustChannel = 1;   // the histogram and levels start on Grayscale
 }
 
 void InitDialogDefaults() {

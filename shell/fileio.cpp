@@ -21,12 +21,13 @@
 #include "image/newfile.h"
 #include "image/slots.h"
 #include "image/undo.h"
-#include "shell/config.h"
+#include "paint/engine.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 
 void (*RecentFileHook)(std::string_view name, std::string_view path) = nullptr;
 std::string ImageFilePath[33];
+bool AutodetectAnimations = false;
 
 namespace {
 

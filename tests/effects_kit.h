@@ -8,7 +8,7 @@
 #include <string>
 
 #include "effects/plugins.h"
-#include "shell/config.h"
+#include "paint/engine.h"
 #include "win32/win32.h"
 
 namespace etest {

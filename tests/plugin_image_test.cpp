@@ -7,12 +7,12 @@
 #include "effects/plughost.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "paint/engine.h"
 #include "plugin_kit.h"
 #include "paint/colour.h"
 #include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "plugins/api/pluginapi.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -8,19 +8,20 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "effects/plugins.h"
 #include "gui/menu.h"
 #include "gui/vg.h"
+#include "gui/window.h"
 #include "image/layers.h"
 #include "image/masks.h"
 #include "image/selection.h"
 #include "paint/colour.h"
+#include "paint/engine.h"
+#include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/toolpal.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
-#include "shell/config.h"
 #include "shell/menubar.h"
 
 namespace {
