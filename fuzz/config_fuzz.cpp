@@ -6,12 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "effects/effectdlg.h"
 #include "fuzz/fuzz_kit.h"
 #include "gui/ini.h"
+#include "gui/menu.h"
+#include "gui/move.h"
 #include "gui/window.h"
 #include "image/animation.h"
 #include "image/compose.h"
 #include "image/quickzoom.h"
+#include "image/undo.h"
+#include "image/view.h"
 #include "paint/brushwin.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
@@ -19,14 +24,17 @@
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
 #include "paint/loaders.h"
+#include "paint/toolopts.h"
 #include "paint/toolpal.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
-#include "shell/tips.h"
 #include "shell/config.h"
+#include "shell/fileio.h"
+#include "shell/mainloop.h"
 #include "shell/recent.h"
 #include "shell/setup.h"
 #include "shell/startup.h"
+#include "shell/tips.h"
 
 namespace {
 

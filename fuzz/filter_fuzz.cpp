@@ -20,6 +20,7 @@
 #include "image/selection.h"
 #include "image/slots.h"
 #include "image/undo.h"
+#include "paint/engine.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 

@@ -16,6 +16,7 @@
 #include "gui/font.h"
 #include "gui/input.h"
 #include "gui/memblock.h"
+#include "gui/menu.h"
 #include "gui/msgbox.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"

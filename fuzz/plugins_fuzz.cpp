@@ -14,6 +14,7 @@
 #include "gui/window.h"
 #include "image/newfile.h"
 #include "image/slots.h"
+#include "paint/engine.h"
 #include "shell/config.h"
 #include "shell/menubar.h"
 

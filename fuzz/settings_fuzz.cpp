@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "image/newfile.h"
 #include "image/slots.h"
+#include "paint/engine.h"
 #include "shell/config.h"
 
 namespace {

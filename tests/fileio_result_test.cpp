@@ -11,6 +11,7 @@
 
 #include "effects/plugins.h"
 #include "gui/filedlg.h"
+#include "paint/engine.h"
 #include "shell/config.h"
 #include "shell/fileio.h"
 #include "win32/win32.h"
