@@ -24,7 +24,6 @@
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "shell/config.h"
-#include "win32/win32.h"
 
 namespace {
 
@@ -94,7 +93,7 @@ void ActiveBrushSize(int32_t& w, int32_t& h) {
 
 // Waits until both buttons are up, so the press that ended a tool starts nothing else.
 void WaitButtonsUp() {
-    while (MouseButtonDown(LeftButton | RightButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton | RightButton)) RestForInput();
     MouseButtons = 0;
 }
 
@@ -131,7 +130,7 @@ bool DragShape(uint16_t image, int32_t px, int32_t py, int32_t kind, ShapeDrag& 
         int32_t mx, my;
         GetMousePos(mx, my);
         if (mx == lastX && my == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         HidePreview(preview);
@@ -297,7 +296,7 @@ void PanTool(uint16_t image) {
         int32_t mx, my;
         GetMousePos(mx, my);
         if (mx == lastX && my == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         if (!ImageWindow(image, w)) return;

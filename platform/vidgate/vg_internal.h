@@ -32,6 +32,10 @@ struct Backend {
     void (*WaitRefresh)();
     void (*SetPointerConfine)(bool captured);         // pointer capture while a button is held
     void (*PaletteChanged)();                         // 8-bit: the shown screen follows the new palette
+    // Blocks until a system event waits for Pump or ms milliseconds pass, leaving
+    // the event for Pump; what was presented before stays on the screen meanwhile.
+    // None: the core sleeps.
+    void (*WaitInput)(int32_t ms);
 };
 
 struct State {

@@ -68,6 +68,10 @@ bool VgHasPointer();
 void* VgSdlWindow();
 // Waits for the display's next refresh; returns at once when nothing is open.
 void VgWaitRefresh();
+// Gives the processor back until input waits for the next poll (ordinal 17) or
+// ms milliseconds pass; returns at once when input already waits. Hands nothing
+// on: the input state stays as the last poll left it.
+void VgWaitInput(int32_t ms);
 // True once the user asked the window to close (close button, window manager);
 // the gateway also queues Alt+X for it.
 bool VgCloseRequested();
