@@ -120,7 +120,7 @@ static void MemWaitRefresh() { std::this_thread::sleep_for(std::chrono::millisec
 const Backend MemoryBackend = {
     "memory", MemInit, MemOpenMode, MemPresent, MemClose, MemPump, MemWarp, MemCaption,
     // Only the script brings input, and the core knows when its wait ends.
-    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr, nullptr,
+    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr, nullptr, nullptr,
 };
 
 // ---- keys ----
