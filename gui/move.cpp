@@ -8,7 +8,8 @@
 #include "gui/menu.h"
 #include "gui/strip.h"
 #include "gui/window.h"
-#include "shell/config.h"
+
+bool SmoothMovement = false;
 
 namespace {
 

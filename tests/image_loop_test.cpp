@@ -15,7 +15,6 @@
 #include "image/compose.h"
 #include "image/slots.h"
 #include "shell/mainloop.h"
-#include "shell/startup.h"
 #include "win32/win32.h"
 #include "window_testkit.h"
 

@@ -24,7 +24,6 @@
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "platform/vidgate/vgmem.h"
-#include "shell/config.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 
