@@ -147,47 +147,99 @@ uint8_t* MarkRow(int32_t y) {
 
 // The pixels above and below column i of the run being walked on row y: the first
 // matching pixel of each run of neighbours is pushed (below before above).
-inline void Neighbours(const uint8_t* above, const uint8_t* below, int32_t i, int32_t y) {
+inline void Neighbours(const uint8_t* above, const uint8_t* below, int32_t i, int32_t y, bool& pushAbove,
+                       bool& pushBelow) {
     if (below && Free(below[i])) {
-        if (g_fill.PushBelow) {
+        if (pushBelow) {
             PushFillSeed(g_fill.XMin + i, y + 1);
-            g_fill.PushBelow = false;
+            pushBelow = false;
         }
     } else {
-        g_fill.PushBelow = true;
+        pushBelow = true;
     }
     if (above && Free(above[i])) {
-        if (g_fill.PushAbove) {
+        if (pushAbove) {
             PushFillSeed(g_fill.XMin + i, y - 1);
-            g_fill.PushAbove = false;
+            pushAbove = false;
         }
     } else {
-        g_fill.PushAbove = true;
+        pushAbove = true;
     }
 }
 
+// Eight marks as one word, and whether all of them or none of them are free.
+constexpr uint64_t Bytes8 = 0x0101010101010101ull;
+inline uint64_t MarkWord(const uint8_t* p) {
+    uint64_t m;
+    std::memcpy(&m, p, 8);
+    return m;
+}
+inline bool AllFree(uint64_t m) { return (m & (Bytes8 * (MarkMatches | MarkTaken))) == Bytes8 * MarkMatches; }
+inline bool NoneFree(uint64_t m) {
+    const uint64_t x = (m & (Bytes8 * (MarkMatches | MarkTaken))) ^ (Bytes8 * MarkMatches);   // 0 where free
+    return ((x - Bytes8) & ~x & (Bytes8 * 0x80)) == 0;
+}
+
+// Whether eight neighbours from column at push no seed, walked in either direction
+// with the flag as it is: all free while the flag is already clear, or none free (or
+// no row there); after is the flag they leave.
+inline bool Quiet(const uint8_t* n, int32_t at, bool flag, bool& after) {
+    if (!n) {
+        after = true;
+        return true;
+    }
+    const uint64_t m = MarkWord(n + at);
+    if (AllFree(m)) {
+        after = false;
+        return !flag;
+    }
+    after = true;
+    return NoneFree(m);
+}
+
 // One popped seed: the walk to the left from it (the seed itself is not tested, so
-// the clicked pixel is always taken), then to the right, each run filled.
+// the clicked pixel is always taken), then to the right, each run filled. Where eight
+// pixels of the run in a row push nothing (the wide inside of an area) they are passed
+// at once; everywhere else the walk goes pixel by pixel.
 void WalkRun(int32_t sx, int32_t sy) {
     const uint8_t* row = MarkRow(sy);
     const uint8_t* above = MarkRow(sy - 1);
     const uint8_t* below = MarkRow(sy + 1);
     const int32_t w = g_fill.Width, start = sx - g_fill.XMin;
-    int32_t i = start;
-    do {
-        Neighbours(above, below, i, sy);
+    bool pushAbove = g_fill.PushAbove, pushBelow = g_fill.PushBelow;
+    // Eight pixels of the run from column at that push nothing: the flags they leave.
+    auto passEight = [&](int32_t at) {
+        bool a, b;
+        if (!AllFree(MarkWord(row + at)) || !Quiet(below, at, pushBelow, b) || !Quiet(above, at, pushAbove, a))
+            return false;
+        pushAbove = a, pushBelow = b;
+        return true;
+    };
+    Neighbours(above, below, start, sy, pushAbove, pushBelow);
+    int32_t i = start - 1;
+    while (i >= 0 && Free(row[i])) {
+        if (i >= 7 && passEight(i - 7)) {
+            i -= 8;
+            continue;
+        }
+        Neighbours(above, below, i, sy, pushAbove, pushBelow);
         --i;
-    } while (i >= 0 && Free(row[i]));
+    }
     FillSpan(sx, g_fill.XMin + i + 1, sy);
     i = start + 1;
     if (i < w && Free(row[i])) {
-        g_fill.PushAbove = g_fill.PushBelow = true;
+        pushAbove = pushBelow = true;
         while (i < w && Free(row[i])) {
-            Neighbours(above, below, i, sy);
+            if (i + 8 <= w && passEight(i)) {
+                i += 8;
+                continue;
+            }
+            Neighbours(above, below, i, sy, pushAbove, pushBelow);
             ++i;
         }
         FillSpan(sx + 1, g_fill.XMin + i - 1, sy);
     }
+    g_fill.PushAbove = pushAbove, g_fill.PushBelow = pushBelow;
 }
 
 // The image's selection, made first when it has none: the image's size at 0, 0, every level 0.

@@ -300,6 +300,50 @@ TEST_F(FillTest, ScatteredColoursFillExactlyTheAreaWithinTheDistance) {
     }
 }
 
+// Wide areas of one colour broken by single wall pixels and short walls at every
+// offset: the long free stretches between them, beside walls and open rows above and
+// below, are where the walk passes many pixels at once. The fill can and the wand
+// take exactly the 4-connected area.
+TEST_F(FillTest, WideAreasBrokenByPostsFillExactlyTheConnectedArea) {
+    const int w = 101, h = 37;
+    struct Case {
+        uint32_t seed;
+        int density;   // one wall pixel in density
+        int16_t kind;
+    } cases[] = {{1, 23, 1}, {2, 61, 1}, {3, 9, 1}, {4, 37, 2}};
+    for (const Case& c : cases) {
+        const std::string name = "walls 1 in " + std::to_string(c.density) + (c.kind == 2 ? " wand" : " can");
+        std::vector<uint8_t> wall(size_t(w * h), 0);
+        uint32_t draw = c.seed;
+        for (auto& v : wall) {
+            draw = draw * 1664525u + 1013904223u;
+            v = (draw >> 9) % uint32_t(c.density) == 0;
+        }
+        for (int x = 10; x < 60; ++x) wall[size_t(12 * w + x)] = 1;   // a long wall across
+        for (int y = 5; y < 30; ++y) wall[size_t(y * w + 77)] = 1;    // and one down
+        wall[0] = 0;
+        const uint16_t n = CreateImage(w, h, 72, "posts", 3);
+        const Pixel open{40, 90, 140, 0}, post{200, 200, 0, 0};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) Put(n, 1, x, y, wall[size_t(y * w + x)] ? post : open);
+        FillKind = c.kind;
+        Click(n, 1, 0, 0);
+        const auto area = Area(w, h, 0, 0, [&](int x, int y) { return !wall[size_t(y * w + x)]; });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t k = size_t(y * w + x);
+                if (c.kind == 1) {
+                    const Px4 want = area[k] ? Px4{255, 0, 0, 0} : wall[k] ? P(post) : P(open);
+                    ASSERT_EQ(Get(n, 1, x, y), want) << name << " at " << x << "," << y;
+                } else {
+                    ASSERT_EQ(GetSelectionPixel(n, x, y), area[k] ? 255 : 0) << name << " at " << x << "," << y;
+                }
+            }
+        Img(n).Changed = 0;   // closed without the question of saving
+        CloseImageSlot(n);
+    }
+}
+
 TEST_F(FillTest, LayerAwayFromTheOriginFillsItsWholeAreaAlsoOutsideTheImage) {
     // Layer 2 reaches past the image on the left and the bottom; the press is in image
     // coordinates, the area in layer coordinates.
