@@ -9,6 +9,7 @@
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "gui/ctrl.h"
+#include "gui/safefile.h"
 #include "gui/font.h"
 #include "gui/menu.h"
 #include "gui/msgbox.h"
@@ -400,13 +401,7 @@ void SaveEffectSettings() {
             bytes[68 + 2 * k] = uint8_t(v & 255);
             bytes[69 + 2 * k] = uint8_t(v >> 8);
         }
-        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        ok = f != INVALID_HANDLE_VALUE;
-        if (ok) {
-            DWORD written = 0;
-            ok = WriteFile(f, bytes, sizeof bytes, &written, nullptr) && written == sizeof bytes;
-            ok = CloseHandle(f) && ok;
-        }
+        ok = SaveWholeFile(path, bytes, sizeof bytes);
     }
     ShowMessage(ok ? "Settings saved to selected file." : "There was an error saving effect settings to file.");
 }
@@ -415,7 +410,7 @@ void LoadEffectSettings() {
     EffectRecord* e = Effect(DialogEffect);
     if (!e) return;
     std::string path;
-    uint8_t bytes[133] = {};
+    uint8_t bytes[132] = {};
     DWORD got = 0;
     bool opened = false, readOK = false;
     if (SettingsPath(path, false)) {
@@ -423,7 +418,7 @@ void LoadEffectSettings() {
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (f != INVALID_HANDLE_VALUE) {
             opened = true;
-            // One byte more than the file may hold tells a longer file apart.
+            // Only the fields are read: bytes after them do not matter.
             readOK = ReadFile(f, bytes, sizeof bytes, &got, nullptr) != 0;
             CloseHandle(f);
         }
@@ -442,7 +437,7 @@ void LoadEffectSettings() {
         ShowMessage("This settings file is for \x07" + name + "\x06 from group \x07" + group + "\x06.");
         return;
     }
-    if (got != 132) {
+    if (got < sizeof bytes) {
         ShowMessage("There was an error reading Effect settings file.");
         return;
     }

@@ -379,9 +379,16 @@ extern "C" void PluginProgress(int32_t done, int32_t total) {
     EffectRecord* e = Effect(run.Effect);
     if (e && e->ApplyToRange)
         text = NumberToText(Img(image).CurrentLayer).Str() + "/" + NumberToText(e->Last).Str() + " " + text;
+    // The strip is drawn again only when what it shows changes: a run on an image
+    // without a window (or one whose text stays the same) would repaint the same pixels.
+    bool shown = StatusMode != 2 || TaskBarPinned != 1;
     const uint16_t w = Img(image).Window;
-    if (w >= 1 && w <= MaxWindows) TaskBarPrefix[w].Set(std::string_view(text).substr(0, 14));
+    if (w >= 1 && w <= MaxWindows) {
+        const PStr<14> prefix(std::string_view(text).substr(0, 14));
+        shown = shown || TaskBarPrefix[w].View() != prefix.View();
+        TaskBarPrefix[w] = prefix;
+    }
     StatusMode = 2;
     TaskBarPinned = 1;
-    if (DisplayOpen()) DrawStatusStrip();
+    if (shown && DisplayOpen()) DrawStatusStrip();
 }

@@ -208,6 +208,7 @@ void ScanPlugins() {
 }
 
 bool RunPlugin(std::string_view path) {
+    ShowFlushed();   // the library may work a long while before it polls
     std::string file(path);
     HMODULE library = LoadPluginLibrary(file.c_str());
     if (!library) {

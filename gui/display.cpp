@@ -195,3 +195,7 @@ int32_t BlockSize(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void WaitVerticalRetrace() { VgWaitRefresh(); }
+
+// The gateway shows flushed rectangles at most once a display refresh, at the
+// latest by the next poll or sleep; work that does neither shows them first.
+void ShowFlushed() { VgShowPending(); }

@@ -74,6 +74,7 @@ void PushClip(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // saves ClipRect
 void PopClip();                        // restores the ClipRect saved last; on an empty stack nothing
 int32_t BlockSize(int32_t x1, int32_t y1, int32_t x2, int32_t y2); // bytes of a sprite of that rectangle
 void WaitVerticalRetrace();            // waits for the display's next refresh
+void ShowFlushed();                    // shows at once what was flushed: before work that neither polls nor sleeps
 
 // ---- the per-depth sets, installed by SelectPixelRoutines ----
 void InstallPixelRoutines8();          // 3-3-2 palette index, byte pixels

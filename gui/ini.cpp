@@ -1,7 +1,9 @@
 // The key=value store.
 #include "gui/ini.h"
 
+#include <algorithm>
 #include <string>
+#include "gui/safefile.h"
 #include "win32/win32.h"
 
 IniStore IniData;
@@ -21,33 +23,47 @@ bool KeysMatch(std::string_view a, std::string_view b) {
 
 void EmptyStore() {
     IniData.count = 0;
+    IniData.more.clear();
+    IniData.more.shrink_to_fit();
     IniData.fileName.clear();
     IniData.incomplete = false;
 }
 
-// One line of the file becomes one entry, split at its first "=".
-void AddLine(std::string_view line) {
-    if (IniData.count >= IniMaxEntries) {
-        IniData.incomplete = true;
-        return;
-    }
-    IniEntry& e = IniData.entries[IniData.count++];
-    size_t eq = line.find('=');
-    e.equals = eq != std::string_view::npos;
-    if (!e.equals) {
-        e.key.Set(line);
-        e.value.Set("");
-    } else {
-        e.key.Set(line.substr(0, eq));
-        e.value.Set(line.substr(eq + 1));
+// The line an entry is written back as: a section, an empty line or a comment
+// comes back as its key alone; a hand-edited line such as "=value" or "[a=b]"
+// keeps the "=" and the text after it.
+void AppendLine(std::string& text, std::string_view key, std::string_view value, bool equals) {
+    text.append(key);
+    const bool keyAlone = key.empty() || key[0] == '[';
+    if (!keyAlone || equals) {
+        text.push_back('=');
+        text.append(value);
     }
 }
 
-bool WriteAll(HANDLE file, const std::string& text) {
-    DWORD done = 0;
-    if (text.empty()) return true;
-    if (!WriteFile(file, text.data(), DWORD(text.size()), &done, nullptr)) return false;
-    return done == text.size();
+// A line split at its first "=", the key and value cut to their lengths.
+void SplitLine(std::string_view line, std::string_view& key, std::string_view& value, bool& equals) {
+    const size_t eq = line.find('=');
+    equals = eq != std::string_view::npos;
+    key = line.substr(0, std::min<size_t>(equals ? eq : line.size(), IniKeyLength));
+    value = equals ? line.substr(eq + 1, IniValueLength) : line.substr(line.size());
+}
+
+// One line of the file becomes one entry, split at its first "="; past the
+// table's end it is kept in the form it is written back.
+void AddLine(std::string_view line) {
+    std::string_view key, value;
+    bool equals;
+    SplitLine(line, key, value, equals);
+    if (IniData.count >= IniMaxEntries) {
+        AppendLine(IniData.more, key, value, equals);
+        IniData.more.push_back('\n');
+        return;
+    }
+    IniEntry& e = IniData.entries[IniData.count++];
+    e.equals = equals;
+    e.key.Set(key);
+    e.value.Set(value);
 }
 
 }  // namespace
@@ -155,41 +171,21 @@ void ClearIniFile() { EmptyStore(); }
 bool SaveIniFile() {
     // The file is written beside the old one and renamed over it only when every
     // write succeeded, so a failed save never leaves a cut or empty file.
-    DWORD lastError = GetLastError();
     bool ok = !IniData.incomplete && !IniData.fileName.empty();
-    std::string target = IniData.fileName;
-    std::string temp = target + ".$$$";
     if (ok) {
-        HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            ok = false;
-        } else {
-            std::string text;
-            for (int i = 0; i < IniData.count; ++i) {
-                const IniEntry& e = IniData.entries[i];
-                // A section, an empty line or a comment comes back as its key
-                // alone; a hand-edited line such as "=value" or "[a=b]" keeps
-                // the "=" and the text after it.
-                text.append(e.key.View());
-                bool keyAlone = e.key.Length() == 0 || e.key.At(1) == '[';
-                if (!keyAlone || e.equals) {
-                    text.push_back('=');
-                    text.append(e.value.View());
-                }
-                text.append("\r\n");
-            }
-            ok = WriteAll(file, text);
-            if (!FlushFileBuffers(file)) ok = false;
-            if (!CloseHandle(file)) ok = false;
-            if (ok) ok = MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-            if (!ok) DeleteFileA(temp.c_str());
+        std::string text;
+        for (int i = 0; i < IniData.count; ++i) {
+            const IniEntry& e = IniData.entries[i];
+            AppendLine(text, e.key.View(), e.value.View(), e.equals);
+            text.append("\r\n");
         }
+        for (char c : IniData.more) {
+            if (c == '\n') text.push_back('\r');
+            text.push_back(c);
+        }
+        ok = SaveWholeFile(IniData.fileName, text.data(), text.size());
     }
     EmptyStore();
-    // A save that worked leaves no error code behind (creating over an existing
-    // temp file may note one).
-    if (ok) SetLastError(lastError);
     return ok;
 }
 
@@ -198,6 +194,17 @@ ShortString GetIniString(std::string_view key) {
     for (int i = 0; i < IniData.count; ++i) {
         if (KeysMatch(IniData.entries[i].key.View(), key)) {
             result.Set(IniData.entries[i].value.View());
+            return result;
+        }
+    }
+    const std::string_view more = IniData.more;
+    for (size_t at = 0, end; at < more.size(); at = end + 1) {
+        end = std::min(more.find('\n', at), more.size());
+        std::string_view k, v;
+        bool equals;
+        SplitLine(more.substr(at, end - at), k, v, equals);
+        if (KeysMatch(k, key)) {
+            result.Set(v);
             break;
         }
     }
@@ -205,6 +212,7 @@ ShortString GetIniString(std::string_view key) {
 }
 
 void SetIniString(std::string_view key, std::string_view value) {
+    value = value.substr(0, IniValueLength);
     bool found = false;
     for (int i = 0; i < IniData.count; ++i) {
         if (KeysMatch(IniData.entries[i].key.View(), key)) {
@@ -212,9 +220,30 @@ void SetIniString(std::string_view key, std::string_view value) {
             found = true;
         }
     }
-    if (found) return;
+    // The lines past the table are made again only when one of them matches.
+    const std::string_view more = IniData.more;
+    std::string changed;
+    bool inMore = false;
+    for (size_t at = 0, end; at < more.size(); at = end + 1) {
+        end = std::min(more.find('\n', at), more.size());
+        std::string_view k, v;
+        bool equals;
+        SplitLine(more.substr(at, end - at), k, v, equals);
+        if (!inMore && KeysMatch(k, key)) {
+            inMore = true;
+            changed.reserve(more.size() + value.size());
+            changed.assign(more.substr(0, at));
+        }
+        if (!inMore) continue;
+        AppendLine(changed, k, KeysMatch(k, key) ? value : v, equals);
+        changed.push_back('\n');
+    }
+    if (inMore) IniData.more.swap(changed);
+    if (found || inMore) return;
+    key = key.substr(0, IniKeyLength);
     if (IniData.count >= IniMaxEntries) {
-        IniData.incomplete = true;   // the key cannot be kept; saving must not pretend it was
+        AppendLine(IniData.more, key, value, true);
+        IniData.more.push_back('\n');
         return;
     }
     IniEntry& e = IniData.entries[IniData.count++];

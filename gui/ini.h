@@ -7,7 +7,7 @@
 #include <string_view>
 #include "gui/pstring.h"
 
-constexpr int IniMaxEntries = 255;    // entries the store holds
+constexpr int IniMaxEntries = 255;    // entries the store's table holds
 constexpr int IniKeyLength = 32;      // characters of a key
 constexpr int IniValueLength = 128;   // characters of a value
 constexpr int IniLineLength = 255;    // characters read of a line; the rest is dropped
@@ -21,9 +21,13 @@ struct IniEntry {
 struct IniStore {
     IniEntry entries[IniMaxEntries];  // 0-based here; entry i of the file is entries[i - 1]
     uint8_t count;                    // entries in use, never above IniMaxEntries
+    // The lines past the table's last entry, each as it is written back ("key=value",
+    // or the key alone) and ended by "\n": they are found, set and saved like the
+    // entries, so a long file keeps every line. Their text is no longer than the file's.
+    std::string more;
     std::string fileName;             // the file it was loaded from, whole however long
-    // Set when a line of the file or an appended key did not fit, or a read
-    // failed: saving such a store would cut the file, so SaveIniFile refuses it.
+    // Set when reading the file failed: saving such a store would cut the file, so
+    // SaveIniFile refuses it.
     bool incomplete;
 };
 

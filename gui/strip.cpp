@@ -193,6 +193,7 @@ void ResetStatusText() {
 // ---------------------------------------------------------------- progress
 
 void BeginProgress(std::string_view caption) {
+    ShowFlushed();   // the work polls nothing until its first step is drawn
     ProgressStart = GetTicks();
     ProgressCaptionPending = 1;
     ProgressCaption = std::string(caption) + "...";

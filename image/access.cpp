@@ -255,35 +255,44 @@ void ReadMaskRow(uint16_t image, uint16_t layer, int32_t x1, int32_t y, int32_t 
 
 void ReadImageRow(uint16_t image, uint16_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer) {
     if (x2 < x1 || !buffer) return;
-    FillPixels(buffer, int64_t(x2) - x1 + 1, 255);
+    const int64_t total = int64_t(x2) - x1 + 1;
+    // What lies outside the layer (or the selection) reads as clear; only that part is
+    // filled, so a row inside the layer costs one copy.
+    auto clear = [&] { FillPixels(buffer, total, 255); };
+    auto clearOutside = [&](int32_t c1, int32_t c2) {
+        FillPixels(buffer, int64_t(c1) - x1, 255);
+        FillPixels(buffer + (int64_t(c2) - x1 + 1), int64_t(x2) - c2, 255);
+    };
     ImageSlot* s = OpenSlot(image);
-    if (!s) return;
+    if (!s) return clear();
     int32_t c1, c2;
     if (s->EditTarget == 2) {
         // The rows reach the selection as the single pixels do: its levels as grey.
         const int64_t my = int64_t(y) - s->SelectionY;
         if (!SelectionLive(s) || my < 0 || my >= s->SelectionHeight ||
             !Clip(s->SelectionX, s->SelectionWidth, x1, x2, c1, c2))
-            return;
+            return clear();
+        clearOutside(c1, c2);
         uint8_t* levels = Room(g_levels, c2 - c1 + 1);
         ReadSelectionRow(image, c1, y, c2, levels);
         for (int32_t i = 0; i <= c2 - c1; ++i) buffer[c1 - x1 + i] = Pixel{levels[i], levels[i], levels[i], 0};
         return;
     }
     LayerRecord* l = LiveLayer(s, layer);
-    if (!l) return;
+    if (!l) return clear();
     const int64_t ly = int64_t(y) - l->Y;
-    if (ly < 0 || ly >= l->Height || !Clip(l->X, l->Width, x1, x2, c1, c2)) return;
+    if (ly < 0 || ly >= l->Height || !Clip(l->X, l->Width, x1, x2, c1, c2)) return clear();
     const int32_t count = c2 - c1 + 1;
     Pixel* out = buffer + (c1 - x1);
+    clearOutside(c1, c2);
     if (s->EditTarget == 1) {
-        if (!MaskLive(*l)) return;
         uint8_t* bytes = Room(g_bytes, count);
-        if (!ReadBlock(l->MaskBlock, ByteOffset(l->Width, c1 - l->X, int32_t(ly)), bytes, count)) return;
+        if (!MaskLive(*l) || !ReadBlock(l->MaskBlock, ByteOffset(l->Width, c1 - l->X, int32_t(ly)), bytes, count))
+            return FillPixels(out, count, 255);
         for (int32_t i = 0; i < count; ++i) out[i] = Pixel{bytes[i], bytes[i], bytes[i], 0};
         return;
     }
-    ReadBlock(l->PixelBlock, PixelOffset(*l, c1 - l->X, int32_t(ly)), out, count * 4);
+    if (!ReadBlock(l->PixelBlock, PixelOffset(*l, c1 - l->X, int32_t(ly)), out, count * 4)) FillPixels(out, count, 255);
 }
 
 void WriteImageRow(uint16_t image, uint16_t layer, int32_t x1, int32_t y, int32_t x2, Pixel* buffer) {

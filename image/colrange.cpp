@@ -26,7 +26,6 @@
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "image/undo.h"
 
 PickedColorList PickedColors{};
 int16_t ColorFuzziness = 15;
@@ -205,7 +204,6 @@ void CreateColorRangeSelection() {
         ShowMessage(NeedSelectionText);
         return;
     }
-    SaveSelectionUndo(image, "color range");
     if (s.HasSelection != 1) {
         if (mode != 1) {
             FreeComposite();

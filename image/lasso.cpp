@@ -14,7 +14,6 @@
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "image/undo.h"
 #include "image/view.h"
 
 uint8_t* SuperMask = nullptr;
@@ -132,7 +131,6 @@ void ScanFillPolygon(int32_t n, const int32_t* xs, const int32_t* ys) {
 
 void LassoPolygonSelect(uint16_t image, int32_t n, const int32_t* xs, const int32_t* ys, bool add) {
     if (!ImageOpen(image)) return;
-    SaveSelectionUndo(image, "lasso");
     if (n < 3) {
         RemoveSelection(image);
         return;

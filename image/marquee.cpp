@@ -18,7 +18,6 @@
 #include "image/compose.h"
 #include "image/ellipse.h"
 #include "image/slots.h"
-#include "image/undo.h"
 #include "image/view.h"
 
 namespace {
@@ -155,7 +154,6 @@ void ApplySelectionShape(uint16_t image, int16_t shape, int32_t px, int32_t py, 
     ImageSlot& s = Img(image);
     const int32_t w = s.Width, h = s.Height;
     if (w < 1 || h < 1 || w > MaxImageSide || h > MaxImageSide) return;
-    SaveSelectionUndo(image, "select");
     PrepareMask(image, mode == MarqueeReplace);
     const uint8_t rectMode = mode == MarqueeInvert ? 2 : mode == MarqueeSubtract ? 3 : 1;
     switch (shape) {

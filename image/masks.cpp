@@ -8,6 +8,7 @@
 #include "gui/filedlg.h"
 #include "gui/memblock.h"
 #include "gui/msgbox.h"
+#include "gui/safefile.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
 #include "image/compose.h"
@@ -142,13 +143,14 @@ bool InvertLayerMask(uint16_t image) {
 bool WriteMaskFile(uint16_t image, const std::string& path, std::string_view name) {
     LayerRecord* l = CurrentLayerOf(image);
     if (!l || !HasUsableMask(*l)) return false;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     uint8_t header[MaskHeaderSize];
     std::memcpy(header, MaskSignature.data(), 13);
     std::memcpy(header + 13, &l->Width, 4);
     std::memcpy(header + 17, &l->Height, 4);
-    if (f == INVALID_HANDLE_VALUE || !WriteExactly(f, header, sizeof header)) {
-        if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    // The rows go to a file beside the old one, which is replaced once all are written.
+    SafeFile f;
+    if (!CreateSafeFile(f, path) || !WriteSafeFile(f, header, sizeof header)) {
+        DiscardSafeFile(f);
         ShowMessage("Error creating file.");
         return false;
     }
@@ -158,9 +160,13 @@ bool WriteMaskFile(uint16_t image, const std::string& path, std::string_view nam
     BeginProgress("Saving mask (" + std::string(name) + ")");
     for (int32_t y = 0; y < h && ok; ++y) {
         ShowProgress(y, h - 1);
-        ok = ReadBlock(l->MaskBlock, y * w, row.data(), w) && WriteExactly(f, row.data(), DWORD(w));
+        ok = ReadBlock(l->MaskBlock, y * w, row.data(), w) && WriteSafeFile(f, row.data(), size_t(w));
     }
-    CloseHandle(f);
+    if (ok) {
+        ok = CommitSafeFile(f);
+    } else {
+        DiscardSafeFile(f);
+    }
     EndProgress();
     if (!ok) ShowMessage("Error writing to file.");
     return ok;
@@ -189,15 +195,8 @@ bool ReadMaskFile(uint16_t image, const std::string& path, std::string_view name
                     std::to_string(h) + ")");
         return false;
     }
-    // The header matches the layer; the file must hold exactly its rows. Nothing is
-    // allocated and the mask is not touched until every row has been read.
-    const DWORD size = GetFileSize(f, nullptr);
-    const int64_t expected = MaskHeaderSize + int64_t(w) * h;
-    if (size == INVALID_FILE_SIZE || int64_t(size) > expected) {
-        CloseHandle(f);
-        ShowMessage("File corrupt or not Vexalon mask file.");
-        return false;
-    }
+    // The header matches the layer: only its rows are read, whatever follows them.
+    // The mask is not touched until every row has been read.
     std::vector<uint8_t> bytes(size_t(w) * size_t(h));
     bool ok = true;
     BeginProgress("Loading mask (" + std::string(name) + ")");

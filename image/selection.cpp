@@ -9,7 +9,6 @@
 #include "image/access.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "image/undo.h"
 
 bool SelectionAntialiasing = true;
 
@@ -34,7 +33,6 @@ uint8_t* MaskLevels(const ImageSlot& s, int32_t& w, int32_t& h) {
 
 void SelectAll(uint16_t image) {
     if (!ImageOpen(image)) return;
-    SaveSelectionUndo(image, "select all");
     ImageSlot& s = Img(image);
     if (!s.HasSelection) {
         BlockHandle b = 0;
@@ -52,7 +50,6 @@ void Deselect(uint16_t image) {
     if (!ImageOpen(image)) return;
     ImageSlot& s = Img(image);
     if (s.HasSelection) {
-        SaveSelectionUndo(image, "deselect");
         BlockHandle b = s.SelectionBlock;
         if (b >= 1 && b <= MaxBlocks && BlockTable[b].inUse) FreeBlock(b);
         s.SelectionBlock = 0;
@@ -63,7 +60,6 @@ void Deselect(uint16_t image) {
 
 void InvertSelection(uint16_t image) {
     if (!ImageOpen(image) || !Img(image).HasSelection) return;
-    SaveSelectionUndo(image, "invert selection");
     const ImageSlot& s = Img(image);
     ModifySelectionRect(image, 0, 0, s.Width - 1, s.Height - 1, 0, 2);
     Finish(image);
@@ -74,7 +70,6 @@ void FlipSelectionHorizontal(uint16_t image) {
     int32_t w, h;
     uint8_t* levels = MaskLevels(Img(image), w, h);
     if (!levels) return;
-    SaveSelectionUndo(image, "flip selection");
     BeginProgress("Flipping");
     for (int32_t i = 0; i < h; ++i) {
         ShowProgress(i, h - 1);
@@ -89,7 +84,6 @@ void FlipSelectionVertical(uint16_t image) {
     int32_t w, h;
     uint8_t* levels = MaskLevels(Img(image), w, h);
     if (!levels) return;
-    SaveSelectionUndo(image, "flip selection");
     BeginProgress("Flipping");
     for (int32_t i = 0; i < h / 2; ++i) {
         ShowProgress(i, h / 2 - 1);
@@ -104,7 +98,6 @@ void SmoothSelectionBorder(uint16_t image) {
     int32_t w, h;
     uint8_t* levels = MaskLevels(Img(image), w, h);
     if (!levels) return;
-    SaveSelectionUndo(image, "smooth border");
     const ImageSlot& s = Img(image);
     const int32_t mx = s.SelectionX, my = s.SelectionY, iw = s.Width, ih = s.Height;
     // Mask coordinates; 0 outside the mask.
@@ -130,7 +123,6 @@ void ExpandSelectionBorder(uint16_t image) {
     int32_t w, h;
     const uint8_t* old = MaskLevels(Img(image), w, h);
     if (!old) return;
-    SaveSelectionUndo(image, "expand border");
     BlockHandle work = 0;
     AllocBlock(work, int32_t(int64_t(w) * h));
     uint8_t* out = static_cast<uint8_t*>(BlockTable[work].memory);

@@ -9,11 +9,11 @@
 #include "gui/filedlg.h"
 #include "gui/memblock.h"
 #include "gui/msgbox.h"
+#include "gui/safefile.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "image/undo.h"
 #include "win32/win32.h"
 
 namespace {
@@ -41,13 +41,14 @@ bool WriteSelectionFile(uint16_t image, const std::string& path) {
     if (!ImageOpen(image)) return false;
     int32_t w, h;
     if (!MaskLevels(Img(image), w, h)) return false;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     uint8_t header[SelectionHeaderSize];
     std::memcpy(header, SelectionSignature.data(), SelectionSignature.size());
     std::memcpy(header + 18, &w, 4);
     std::memcpy(header + 22, &h, 4);
-    if (f == INVALID_HANDLE_VALUE || !WriteExactly(f, header, sizeof header)) {
-        if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+    // The rows go to a file beside the old one, which is replaced once all are written.
+    SafeFile f;
+    if (!CreateSafeFile(f, path) || !WriteSafeFile(f, header, sizeof header)) {
+        DiscardSafeFile(f);
         ShowMessage("Error creating file.");
         return false;
     }
@@ -56,10 +57,14 @@ bool WriteSelectionFile(uint16_t image, const std::string& path) {
     for (int32_t y = 0; y < h && ok; ++y) {
         ShowProgress(y, h - 1);
         const uint8_t* levels = MaskLevels(Img(image), w, h);
-        ok = levels && WriteExactly(f, levels + int64_t(y) * w, DWORD(w));
+        ok = levels && WriteSafeFile(f, levels + int64_t(y) * w, size_t(w));
     }
     EndProgress();
-    CloseHandle(f);
+    if (ok) {
+        ok = CommitSafeFile(f);
+    } else {
+        DiscardSafeFile(f);
+    }
     if (!ok) ShowMessage("Error writing to file.");
     return ok;
 }
@@ -103,7 +108,6 @@ bool ReadSelectionFile(uint16_t image, const std::string& path) {
         return false;
     }
     if (!ImageOpen(image)) return false;
-    SaveSelectionUndo(image, "load selection");
     ImageSlot& s = Img(image);
     int32_t ow, oh;
     if (s.HasSelection && (!MaskLevels(s, ow, oh) || ow != w || oh != h)) {

@@ -1,6 +1,5 @@
 // Undo: recording before a change and taking the newest entry back. The saved rows
-// of an entry lie one after the other in its data block; a selection entry's block
-// holds the whole selection's levels.
+// of an entry lie one after the other in its data block.
 #include "image/undo.h"
 
 #include <algorithm>
@@ -234,31 +233,6 @@ void SaveUndoRect(uint16_t image, uint16_t layer, int32_t x1, int32_t y1, int32_
     else SaveLayerRect(*e, s.Layer(layer), x1, y1, x2, y2, s.EditTarget);
 }
 
-void SaveSelectionUndo(uint16_t image, std::string_view operation) {
-    if (!ImageOpen(image)) return;
-    UndoEntry* e = MakeRoom(image);
-    if (!e) return;
-    const ImageSlot& s = Img(image);
-    e->Layer = s.CurrentLayer;
-    e->Kind = UndoSelection;
-    e->SavedTarget = 2;
-    e->Operation = operation;
-    // The sides and position are kept even without a selection, so they come back as they were.
-    e->SavedLayer.Width = s.SelectionWidth;
-    e->SavedLayer.Height = s.SelectionHeight;
-    e->LayerX = s.SelectionX;
-    e->LayerY = s.SelectionY;
-    // A record whose block does not hold its levels counts as no selection.
-    const BlockHandle b = LiveSelection(s);
-    if (b == 0) return;
-    const int32_t w = s.SelectionWidth, h = s.SelectionHeight;
-    // The rectangle is what the history's byte total counts.
-    e->X1 = 0, e->Y1 = 0;
-    e->X2 = int16_t(std::min<int32_t>(w, INT16_MAX) - 1), e->Y2 = int16_t(std::min<int32_t>(h, INT16_MAX) - 1);
-    e->DataBlock = NewBlock(int64_t(w) * h);
-    std::memcpy(BlockTable[e->DataBlock].memory, BlockTable[b].memory, size_t(w) * size_t(h));
-}
-
 void SaveUndo(uint16_t image, uint16_t layer, uint8_t kind, std::string_view operation) {
     if (!LayerExists(image, layer) || kind < 1 || kind > 6) return;
     UndoEntry* e = MakeRoom(image);
@@ -307,21 +281,6 @@ void UndoStep(uint16_t image) {
         if (e.SavedTarget == 2) RestoreSelectionRect(e, s);
         else if (layerThere) RestoreRect(e, s.Layer(e.Layer));
         break;
-    case UndoSelection: {
-        // The saved levels become the selection whole; the block passes from the entry.
-        if (s.HasSelection == 1) {
-            BlockHandle current = s.SelectionBlock;
-            if (current >= 1 && current <= MaxBlocks && BlockTable[current].inUse) FreeBlock(current);
-        }
-        s.SelectionBlock = e.DataBlock;
-        s.HasSelection = e.DataBlock != 0 ? 1 : 0;
-        s.SelectionWidth = e.SavedLayer.Width;
-        s.SelectionHeight = e.SavedLayer.Height;
-        s.SelectionX = e.LayerX;
-        s.SelectionY = e.LayerY;
-        e.DataBlock = 0;
-        break;
-    }
     case UndoGeometry:
         if (layerThere && SideUsable(e.SavedLayer.Width) && SideUsable(e.SavedLayer.Height)) {
             LayerRecord& l = s.Layer(e.Layer);

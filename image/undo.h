@@ -1,7 +1,7 @@
 // Undo: a short history of steps per image. Callers record the rectangle of a layer
-// (or of its mask, or of the selection) they are about to change, a whole layer, its
-// record or its position before a structural change, or the whole selection before a
-// selection command; UndoStep takes the newest entry back.
+// (or of its mask, or of the selection they paint on) they are about to change, or a
+// whole layer, its record or its position before a structural change; UndoStep takes
+// the newest entry back. Selection commands record nothing.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -19,7 +19,6 @@ enum : uint8_t {
     UndoMaskAdded = 4,     // the mask is removed again
     UndoLayerMoved = 5,    // the position comes back
     UndoGeometry = 6,      // whole layer pixels, its mask and record (rotate, resize, crop)
-    UndoSelection = 7,     // the whole selection: levels, sides, position; none when there was none
 };
 
 #pragma pack(push, 1)
@@ -30,12 +29,12 @@ struct UndoEntry {
     uint8_t Reserved1;
     int16_t X1, Y1, X2, Y2;   // saved rectangle in layer (SavedTarget 2: selection) coordinates; X1 > X2 when empty
     int32_t LayerX, LayerY;   // the layer's position for kinds 2, 4, 5, whole: a layer may lie far off;
-                              // the selection's position for kind 7 and for SavedTarget 2
+                              // the selection's position for SavedTarget 2
     uint16_t DataBlock;    // the saved rows
     int16_t StepCount;     // 1
     PStr<32> Operation;    // the name the Edit menu shows
     uint8_t Reserved2;
-    LayerRecord SavedLayer;   // kinds 1, 3, 6; kind 7: Width, Height the selection's sides
+    LayerRecord SavedLayer;   // kinds 1, 3, 6
     uint16_t MaskDataBlock;   // kind 6: the mask bytes of the whole layer, 0 when it had none
 };
 #pragma pack(pop)
@@ -54,7 +53,6 @@ void InitUndo();                    // every history empty; installs the image u
 void SaveUndoRect(uint16_t image, uint16_t layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                   std::string_view operation);
 void SaveUndo(uint16_t image, uint16_t layer, uint8_t kind, std::string_view operation); // kinds 1..6
-void SaveSelectionUndo(uint16_t image, std::string_view operation); // kind 7: the whole selection
 void UndoStep(uint16_t image);      // takes the newest entry back, marks the image changed, renders it
 void DiscardUndo(uint16_t image);   // frees every entry's data, count 0
 uint16_t UndoCount(uint16_t image); // entries in use, 0 for a bad slot

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include "gui/msgbox.h"
+#include "gui/safefile.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/textfile.h"
@@ -125,16 +126,8 @@ void LoadPaletteFile() {
 bool SavePalette() {
     const std::string path = PaletteFilePath();
     bool ok = false;
-    if (!Palette.View().empty()) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            const DWORD want = DWORD(PaletteCount) * 3;
-            DWORD done = 0;
-            ok = want == 0 || (WriteFile(file, &PaletteColors[1][0], want, &done, nullptr) && done == want);
-            ok = CloseHandle(file) && ok;
-        }
-    }
+    if (!Palette.View().empty() && PaletteCount >= 0 && PaletteCount <= MaxPaletteColors)
+        ok = SaveWholeFile(path, &PaletteColors[1][0], size_t(PaletteCount) * 3);
     if (!ok) ShowMessage("Error saving palette to disk.");
     return ok;
 }

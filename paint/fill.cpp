@@ -361,7 +361,6 @@ void FloodFillAt(uint16_t image, uint16_t layer, int32_t px, int32_t py) {
         if (seed.R == colour.R && seed.G == colour.G && seed.B == colour.B && seed.T == colour.T) return;
         SaveUndoRect(image, layer, xmin, ymin, xmin + lw - 1, ymin + lh - 1, "fill");
     }
-    if (wand) SaveSelectionUndo(image, "magic wand");
 
     g_fill.Active = true;
     g_fill.Wand = wand;

@@ -11,6 +11,7 @@
 #include "gui/input.h"
 #include "gui/menu.h"
 #include "gui/msgbox.h"
+#include "gui/safefile.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/util.h"
@@ -155,12 +156,7 @@ bool WriteGradientFile(const std::string& path, const GradientRecord& g) {
                       s.Transparency);
         text += line;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    bool ok = WriteFile(file, text.data(), DWORD(text.size()), &done, nullptr) && done == text.size();
-    ok = CloseHandle(file) && ok;
-    return ok;
+    return SaveWholeFile(path, text.data(), text.size());
 }
 
 void SetDefaultGradients() {

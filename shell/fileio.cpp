@@ -12,6 +12,7 @@
 #include "gui/filedlg.h"
 #include "gui/memblock.h"
 #include "gui/msgbox.h"
+#include "gui/safefile.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/util.h"
@@ -484,7 +485,7 @@ bool SaveImage(uint16_t image, bool saveAs) {
         int preselect = 1;
         SaveFileTypes(preselect);
         FileTypeIndex = int16_t(preselect);
-        FileDialogName = "";
+        FileDialogName = s.Name.View();
         RunFileDialog("Save file as...");
         if (FileDialogName.Length() == 0) return false;
         dir = BrowseDirectory();
@@ -512,18 +513,43 @@ bool SaveImage(uint16_t image, bool saveAs) {
         return false;
     }
     const std::string path = Join(dir, name);
-    if (path != own && CanOpen(path)) {
+    // Also the image's own file: whatever is there is replaced.
+    if (CanOpen(path)) {
         const std::string question = "File with name \"\x07" + LowerCaseText(name).Str() + "\x06\" already exists, overwrite ?";
         if (!AskYesNo(question)) return false;
+    }
+    // The filter writes a file of its own beside the target, with the same extension,
+    // which replaces the target only when the filter reports success: a failed or
+    // killed save leaves the old file whole.
+    SafeFile out;
+    const bool prepared = PrepareSafeFile(out, path);
+    const std::string& written = SafeFilePath(out);
+    const size_t slash = written.find_last_of('\\');
+    const std::string writeDir = slash == std::string::npos ? dir : written.substr(0, slash);
+    const std::string writeName = slash == std::string::npos ? written : written.substr(slash + 1);
+    // Both go to the filter in short strings: a longer name would name another file.
+    if (!prepared || writeDir.size() > 255 || writeName.size() > 255) {
+        DiscardSafeFile(out);
+        ShowMessage("Error creating file.");
+        return false;
     }
     if (s.Author.Length() == 0) s.Author = AuthorName.View();
     FillPluginRecord();
     PluginTemplate.ImageNumber = image;
-    PluginTemplate.Strings[0] = dir;
-    PluginTemplate.Strings[1] = name;
+    PluginTemplate.Strings[0] = writeDir;
+    PluginTemplate.Strings[1] = writeName;
     PluginTemplate.Strings[2] = Plugins.View();
     PluginTemplate.Command = PluginSave;
-    if (!FilterDialog(f, flags & FilterSaveOptions)) return false;
+    if (!FilterDialog(f, flags & FilterSaveOptions)) {
+        DiscardSafeFile(out);
+        return false;
+    }
+    // A filter that wrote nothing leaves the target as it was.
+    if (!out.temp.empty() && GetFileAttributesA(out.temp.c_str()) == INVALID_FILE_ATTRIBUTES) out.temp.clear();
+    else if (!CommitSafeFile(out)) {
+        ShowMessage("Error writing to file.");
+        return false;
+    }
     if (!ImageOpen(image)) return false;
     ImageFilePath[image] = path;
     // Save as renames the image only now that the file exists under the new name.

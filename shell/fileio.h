@@ -2,7 +2,8 @@
 // from FilterTable, the filter chosen by extension, the prepared slot and the checks
 // of what a filter built, numbered files loaded as one animation, the save checks,
 // and the filter options dialog. Each image remembers the file it came from or was
-// saved to; a plain Save writes there and nowhere else.
+// saved to; a plain Save writes there and nowhere else. A filter saves into a file
+// of its own beside the target, which replaces the target once the filter succeeds.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -343,6 +343,42 @@ TEST_F(Access, MixColorFloorsTowardMinusInfinity) {
     }
 }
 
+TEST_F(Access, ARowReadLeavesNothingOfWhatTheBufferHeld) {
+    // What a row read does not take from the image reads as clear whatever the buffer
+    // held: the same row read into zeros and into junk comes out the same.
+    ImageSlot& s = Img(n);
+    Fill(1, Pixel{10, 20, 30, 40});
+    AddMask(1, 90);
+    Select(2, 1, 3, 2, 200);
+    struct Case {
+        const char* what;
+        uint8_t target, hasMask;
+        int32_t x1, y, x2, layerWidth;
+    } cases[] = {
+        {"layer, both sides outside", 0, 1, -2, 1, 8, 6},  {"layer, row below it", 0, 1, 0, 3, 5, 6},
+        {"layer record past its block", 0, 1, -1, 1, 7, 4000}, {"mask, both sides outside", 1, 1, -3, 2, 7, 6},
+        {"mask switched off", 1, 0, 0, 1, 5, 6},           {"selection, both sides outside", 2, 1, -1, 1, 7, 6},
+        {"selection, row above it", 2, 1, 0, 0, 5, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s.EditTarget = c.target;
+        s.Layer(1).HasMask = c.hasMask;
+        s.Layer(1).Width = c.layerWidth;
+        std::vector<Pixel> zeros(size_t(c.x2 - c.x1 + 1), Pixel{0, 0, 0, 0}), junk(zeros.size(), Pixel{165, 90, 7, 33});
+        ReadImageRow(n, 1, c.x1, c.y, c.x2, zeros.data());
+        ReadImageRow(n, 1, c.x1, c.y, c.x2, junk.data());
+        for (size_t i = 0; i < zeros.size(); ++i) {
+            EXPECT_EQ(P(zeros[i]), P(junk[i])) << "column " << c.x1 + int32_t(i);
+            if (c.x1 + int32_t(i) < 0 || c.x1 + int32_t(i) > 5) EXPECT_EQ(P(junk[i]), (Px4{255, 255, 255, 255}));
+        }
+    }
+    s.EditTarget = 0;
+    s.Layer(1).Width = 6;
+    s.Layer(1).HasMask = 1;
+    DropSelection();
+}
+
 // Records a plug-in or a damaged file left: sizes beyond their blocks, bad numbers.
 TEST_F(Access, RecordsThatDoNotMatchTheirBlocksReadAsOutside) {
     ImageSlot& s = Img(n);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "gui/ctrl.h"
 #include "tests/paint_testkit.h"
+#include "tests/savekit.h"
 #include "vidgate/vgmem.h"
 
 namespace {
@@ -227,6 +228,30 @@ TEST_F(Palette, RefusesToGrowPast1024Colours) {
     EXPECT_FALSE(InsertPaletteColor(1, 1, 1, 1));
     EXPECT_EQ(PaletteCount, 1024);
     EXPECT_EQ(ReadBytes(Real("TEST.PAL")).size(), 3072u);
+}
+
+// A save killed half way, and one that finds the disk full (with its message),
+// leave the old file as it was.
+TEST_F(Palette, AKilledOrFailedSaveLeavesTheOldFileWhole) {
+    WriteGreys(200);
+    const std::string old = ReadBytes(Real("TEST.PAL"));
+    LoadPaletteFile();
+    EXPECT_TRUE(skit::KilledWhileWriting(300, [] { InsertPaletteColor(1, 9, 9, 9); }));
+    EXPECT_EQ(ReadBytes(Real("TEST.PAL")), old);
+    EXPECT_EQ(skit::LeftoverSize(dir), 300);
+    {
+        skit::DiskFull full(300);
+        ASSERT_TRUE(full.Active());
+        EXPECT_TRUE(InsertPaletteColor(1, 9, 9, 9));
+    }
+    ASSERT_NE(MessageWindow, 0);
+    std::string shown;
+    ControlCursor c;
+    for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlLabel) shown += std::string(ControlText(c, LabelTextAt));
+    EXPECT_EQ(shown, "Error saving palette to disk.");
+    EXPECT_EQ(ReadBytes(Real("TEST.PAL")), old);
+    EXPECT_EQ(skit::Leftovers(dir).size(), 1u);
 }
 
 TEST_F(Palette, SaveFailureIsReportedAndTheChangeKept) {

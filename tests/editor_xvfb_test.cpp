@@ -128,3 +128,110 @@ TEST(EditorXvfb, FaultShowsTheErrorBoxThenLogsItsText) {
         fs::remove_all(dir);
     }
 }
+
+namespace {
+
+// A screenshot of window once the editor has settled: two in a row alike,
+// the clock left out (its minute may turn); false when it never settles.
+bool SettledShot(const std::string& display, const std::string& window, const std::string& dir, xkit::Png& png,
+                 int clockLeft, int clockBottom) {
+    xkit::Png last;
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(500ms);
+        if (!xkit::Shot(display, window, dir, "settle.png", png)) continue;
+        if (last.w == png.w && last.h == png.h) {
+            bool same = true;
+            for (int y = 0; y < png.h && same; ++y)
+                for (int x = 0; x < png.w && same; ++x)
+                    same = (x >= clockLeft && y <= clockBottom) || png.At(x, y) == last.At(x, y);
+            if (same) return true;
+        }
+        last = png;
+    }
+    return false;
+}
+
+}  // namespace
+
+// FullScreen with a resolution smaller than the desktop, under an X server with
+// no window manager: the editor covers the screen with its whole 640 x 480
+// screen scaled into it, the same screen it shows in a 640 x 480 window, and a
+// click lands on the screen pixel shown under the pointer: one screen column
+// left of the File title's first does nothing, that first column opens the menu.
+TEST(EditorXvfb, FullScreenSmallerThanTheDesktopShowsItsWholeScreenAndTakesClicksWhereShown) {
+    xkit::Xvfb server;
+    XKIT_START_OR_SKIP(server, "xdotool", "import", "xwininfo");
+    const std::string display = server.Name();
+    constexpr int W = 640, H = 480, SW = 1024, SH = 768;
+    const int clockLeft = W - 50, clockBottom = 20;   // the menu bar's clock, in frame pixels
+
+    // The screen as a 640 x 480 window shows it, pixel for pixel.
+    xkit::Png framed;
+    {
+        const std::string dir = xkit::CopyProgramFolder("vxframed", {{"FullScreen", "FALSE"}});
+        ASSERT_FALSE(dir.empty());
+        setenv("VIDGATE_SIZE", "640x480", 1);
+        struct Unset {
+            ~Unset() { unsetenv("VIDGATE_SIZE"); }
+        } unset;
+        xkit::ChildReaper editor{-1};
+        std::string window;
+        ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
+        ASSERT_TRUE(SettledShot(display, window, dir, framed, clockLeft, clockBottom));
+        ASSERT_EQ(framed.w, W);
+        ASSERT_EQ(framed.h, H);
+        xkit::PressAltX(display, window);
+        EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0);
+        fs::remove_all(dir);
+    }
+
+    const std::string dir = xkit::CopyProgramFolder(
+        "vxfull", {{"FullScreen", "TRUE"}, {"XResolution", "640"}, {"YResolution", "480"}, {"BitsPerPixel", "32"}});
+    ASSERT_FALSE(dir.empty());
+    xkit::ChildReaper editor{-1};
+    std::string window;
+    ASSERT_NO_FATAL_FAILURE(xkit::OpenEditor(dir, display, editor, window));
+    xkit::Geometry g;
+    ASSERT_TRUE(xkit::WindowGeometry(display, window, g));
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.w, SW);
+    EXPECT_EQ(g.h, SH);
+    xkit::Png full;
+    const int shownClockLeft = xkit::FirstShown(clockLeft, W, SW), shownClockBottom = SH * (clockBottom + 1) / H;
+    ASSERT_TRUE(SettledShot(display, window, dir, full, shownClockLeft, shownClockBottom));
+    fs::copy_file(dir + "/settle.png", xkit::kArtifacts + "/editor-fullscreen-640x480.png",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(full.w, SW);
+    ASSERT_EQ(full.h, SH);
+    int wrong = 0;
+    for (int oy = 0; oy < SH; ++oy)
+        for (int ox = 0; ox < SW; ++ox) {
+            const int x = xkit::NearestSource(ox, W, SW), y = xkit::NearestSource(oy, H, SH);
+            if (x >= clockLeft && y <= clockBottom) continue;
+            if (full.At(ox, oy) != framed.At(x, y) && wrong++ < 5)
+                ADD_FAILURE() << "screen " << ox << "," << oy << " is " << std::hex << full.At(ox, oy)
+                              << ", the window's " << std::dec << x << "," << y << " " << std::hex << framed.At(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // The File title takes presses from its frame column 4 (rows 1 to 16).
+    const int row = xkit::FirstShown(8, H, SH), title = xkit::FirstShown(4, W, SW);
+    ASSERT_EQ(xkit::NearestSource(title - 1, W, SW), 3);
+    auto menuArea = [&](const xkit::Png& a, const xkit::Png& b) {
+        return xkit::Changed(a, b, xkit::FirstShown(4, W, SW), xkit::FirstShown(18, H, SH),
+                             xkit::FirstShown(100, W, SW), xkit::FirstShown(100, H, SH));
+    };
+    xkit::Png before, after;
+    ASSERT_TRUE(xkit::ClickAt(display, window, title - 1, row, 300ms, 800ms));
+    ASSERT_TRUE(xkit::Shot(display, window, dir, "left.png", before));
+    EXPECT_EQ(menuArea(full, before), 0) << "a click left of the title opened something";
+    ASSERT_TRUE(xkit::ClickAt(display, window, title, row, 300ms, 800ms));
+    ASSERT_TRUE(xkit::Shot(display, window, dir, "menu.png", after, "editor-fullscreen-file-menu.png"));
+    EXPECT_GT(menuArea(before, after), 1000) << "the File menu did not open";
+
+    xkit::Key(display, window, "Escape", 500ms);
+    xkit::PressAltX(display, window);
+    EXPECT_EQ(xkit::WaitForExit(editor.pid, 15), 0) << xkit::ShOut("tail -5 '" + dir + "/out.txt'");
+    fs::remove_all(dir);
+}

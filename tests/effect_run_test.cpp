@@ -5,9 +5,11 @@
 // and the settings files.
 #include "imagekit.h"
 #include "effects_kit.h"
+#include "savekit.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "effects/effectdlg.h"
 #include "effects/effectrun.h"
@@ -366,6 +368,47 @@ TEST_F(EffectRunTest, RangeRunOverLayersStepsTheAngleAndRecordsAnUndoPerLayer) {
     }
 }
 
+TEST_F(EffectRunTest, TheStripShownDuringARunIsAlwaysTheOneItsStateDraws) {
+    // After every pass the presented bottom strip is what drawing it afresh gives: a
+    // percentage that changed is on the screen, with or without a task-bar button.
+    const uint16_t smear = FindEffect("Diagonal Blur");
+    auto strip = [] {
+        std::vector<uint32_t> v;
+        for (int y = wtest::ScreenH - 17; y < wtest::ScreenH; ++y)
+            for (int x = 0; x < wtest::ScreenW; ++x) v.push_back(vgmem::ShownPixel(x, y));
+        return v;
+    };
+    for (bool window : {true, false}) {
+        SCOPED_TRACE(window ? "with a window" : "without a window");
+        const uint16_t a = Make(30, 45, 1, Pattern);
+        if (window) {
+            const uint16_t w = AddWindow(10, 10, 200, 200, "fx", CloseBox);
+            WindowTable[w].ImageNumber = a;
+            Img(a).Window = w;
+        }
+        StatusMode = 1;
+        DrawStatusStrip();
+        EffectImage = a;
+        ShowEffectDialog(smear);
+        ASSERT_TRUE(EffectRunActive(a));
+        std::set<std::string> texts;
+        for (int i = 0; i < 1000 && EffectRunActive(a); ++i) {
+            IdleHook();
+            if (window) texts.insert(TaskBarPrefix[Img(a).Window].Str());
+            const std::vector<uint32_t> shown = strip();
+            DrawStatusStrip();
+            ASSERT_EQ(strip(), shown) << "after pass " << i;
+        }
+        EXPECT_FALSE(EffectRunActive(a));
+        if (window) {
+            EXPECT_GE(texts.size(), 4u) << "the percentage moved on the button";
+            uint16_t w = Img(a).Window;   // a packed field: never bound to a reference
+            RemoveWindow(w);
+            Img(a).Window = 0;
+        }
+    }
+}
+
 TEST_F(EffectRunTest, RepeatRunsTheLastSettingsOnTheGivenImageAndCancelForgetsIt) {
     const uint16_t spin = FindEffect("Radial Blur");
     const uint16_t a = Make(24, 24, 1, Pattern), b = Make(24, 24, 1, Pattern), ref = Make(24, 24, 1, Pattern);
@@ -509,6 +552,28 @@ TEST_F(EffectRunTest, SettingsFilesSaveAndRefuseHostileOnes) {
         EXPECT_TRUE(ShownContains(c.message));
         EXPECT_EQ(e.Record.Values[0], 9) << "a failed load changes nothing";
     }
+    // Bytes after the values are not read: the values load.
+    std::vector<uint8_t> longer = crafted(0, 55);
+    longer.insert(longer.end(), 40, 'z');
+    write(longer);
+    MessageQueueCount = 0;
+    LoadEffectSettings();
+    EXPECT_TRUE(ShownContains("Settings loaded from selected file."));
+    EXPECT_EQ(e.Record.Values[0], 55);
+
+    // A save killed half way, or one that finds the disk full, leaves the old file.
+    write(bytes);
+    e.Record.Values[0] = 99;
+    EXPECT_TRUE(skit::KilledWhileWriting(50, [] { SaveEffectSettings(); }));
+    {
+        skit::DiskFull full(50);
+        ASSERT_TRUE(full.Active());
+        MessageQueueCount = 0;
+        SaveEffectSettings();
+    }
+    EXPECT_TRUE(ShownContains("There was an error saving effect settings to file."));
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
 
     // Values outside a control's range are clamped; the range stays the plug-in's.
     struct Clamp {

@@ -3,6 +3,7 @@
 // one animation, hostile files refused with nothing left behind, the save checks,
 // and the close question's save that must have happened before an image goes.
 #include "imagekit.h"
+#include "savekit.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -416,6 +417,115 @@ TEST_F(FileIO, SaveChecksLayersLiveEffectsAndOverwriting) {
     EXPECT_EQ(Slurp(dir / "taken.pam").substr(0, 2), "P7");
     EXPECT_EQ(Img(one).Name.View(), "Taken");
     EXPECT_EQ(Img(one).Changed, 0);
+}
+
+// Save as starts from the image's name; a plain save to the image's own file asks
+// before it replaces what is there, and No leaves it.
+TEST_F(FileIO, SaveAsStartsFromTheNameAndAPlainSaveAsksBeforeReplacing) {
+    const uint16_t image = CreateImage(30, 4, 72, "Picture", 2);
+    static std::string seen;
+    seen = "-";
+    IdleHook = [] {
+        if (FileDialogWindow != 0 && seen == "-") seen = FileDialogName.Str();
+        Play();
+    };
+    g_lines = {"wait 100", "key escape"};
+    EXPECT_FALSE(SaveImage(image, true));
+    EXPECT_EQ(seen, "Picture");
+
+    Write("own.pam", Pam(30, 4, Solid(30, 4, 1, 2, 3, 255)));
+    ASSERT_TRUE(OpenNamed("own.pam"));
+    const uint16_t own = 2;
+    ASSERT_TRUE(Img(own).InUse);
+    const std::string before = Slurp(dir / "own.pam");
+    for (const char* answer : {"n", "y"}) {
+        g_questions.clear();
+        g_lines = {"wait 100", std::string("type ") + answer};
+        EXPECT_EQ(SaveImage(own, false), *answer == 'y') << answer;
+        EXPECT_EQ(g_questions, std::vector<std::string>{"File with name \"\x07own.pam\x06\" already exists, overwrite ?"});
+        if (*answer == 'n') EXPECT_EQ(Slurp(dir / "own.pam"), before);
+    }
+    EXPECT_EQ(Slurp(dir / "own.pam").substr(0, 2), "P7");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+}
+
+// The filter writes a file of its own beside the target, which replaces the
+// target only when the filter succeeds: a save killed half way and one that finds
+// the disk full (with the filter's message) leave the old file byte for byte.
+TEST_F(FileIO, AKilledOrFailedSaveLeavesTheOldImageFile) {
+    Write("big.pam", Pam(1024, 1024, Solid(1024, 1024, 10, 20, 30, 255)));
+    const std::string old = Slurp(dir / "big.pam");
+    ASSERT_TRUE(OpenNamed("big.pam"));
+    const uint16_t image = 1;
+    const std::vector<uint8_t> other = Solid(1024, 1024, 90, 80, 70, 0);
+    ASSERT_TRUE(WriteBlock(other.data(), int32_t(other.size()), Img(image).Layer(1).PixelBlock, 0));
+
+    g_lines = {"wait 100", "type y"};
+    EXPECT_TRUE(skit::KilledWhileWriting(1536 * 1024, [&] { SaveImage(image, false); }));
+    g_lines.clear();
+    EXPECT_EQ(Slurp(dir / "big.pam"), old);
+    EXPECT_GT(skit::LeftoverSize(dir), 1024 * 1024) << "killed once the new file had grown past 1 MB";
+    const std::string leftover = skit::Leftovers(dir).at(0);
+    EXPECT_EQ(leftover.substr(0, 5), "big~v");
+    EXPECT_EQ(leftover.substr(leftover.size() - 4), ".pam") << "the filter's file keeps the extension";
+
+    g_lines = {"wait 100", "type y"};
+    {
+        skit::DiskFull full(1024 * 1024);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(SaveImage(image, false));
+    }
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"Error writing to file."});
+    EXPECT_EQ(Slurp(dir / "big.pam"), old);
+    EXPECT_EQ(skit::Leftovers(dir), std::vector<std::string>{leftover}) << "the failed save's file is gone";
+
+    g_lines = {"wait 100", "type y"};
+    ASSERT_TRUE(SaveImage(image, false));
+    EXPECT_EQ(Slurp(dir / "big.pam"), Pam(1024, 1024, Solid(1024, 1024, 90, 80, 70, 255)));
+    EXPECT_EQ(skit::Leftovers(dir), std::vector<std::string>{leftover});
+    EXPECT_EQ(Img(image).Name.View(), "Big");
+    EXPECT_EQ(ImageFilePath[image], W32WindowsPath(dir.string()) + "\\big.pam");
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
+}
+
+// As an ordinary user: a read-only image file is refused before the filter runs,
+// and a writable one in a read-only folder is saved in place.
+TEST_F(FileIO, PermissionRulesOfAnImageSave) {
+    const uint16_t image = CreateImage(30, 4, 72, "Untitled", 2);
+    const std::string old = Pam(30, 4, Solid(30, 4, 1, 2, 3, 255));
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(plugins.c_str(), 0755), 0);
+    std::vector<uint8_t> pixels = LayerBytes(image, 1);
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = uint8_t(255 - pixels[i]);
+    const std::string saved = Pam(30, 4, pixels);
+    ASSERT_NE(saved, old);
+    struct Case { const char* what; mode_t folder, file; bool saved; };
+    for (const Case& c : {Case{"read-only file", 0755, 0444, false}, Case{"read-only folder", 0555, 0666, true}}) {
+        SCOPED_TRACE(c.what);
+        const fs::path sub = dir / (c.saved ? "in" : "ro");
+        ASSERT_TRUE(fs::create_directory(sub));
+        skit::Spit(sub / "pic.pam", old);
+        skit::GiveToRunner(sub / "pic.pam");
+        skit::GiveToRunner(sub);
+        ASSERT_EQ(chmod((sub / "pic.pam").c_str(), c.file), 0);
+        ASSERT_EQ(chmod(sub.c_str(), c.folder), 0);
+        const int result = skit::AsUnprivileged([&] {
+            BrowserDirectory = W32WindowsPath(sub.string());
+            CurrentDirectory = BrowserDirectory;
+            g_lines = DialogName("pic.pam");
+            g_lines.insert(g_lines.end(), {"wait 300", "type y"});
+            const bool saved = SaveImage(image, true);
+            const std::vector<std::string> shown = TakeMessages();
+            return saved == c.saved && shown == (c.saved ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{"Error creating file."});
+        });
+        chmod(sub.c_str(), 0755);
+        if (result == -1) GTEST_SKIP() << "cannot run as an ordinary user";
+        EXPECT_EQ(result, 1);
+        if (c.saved) EXPECT_EQ(Slurp(sub / "pic.pam"), saved);
+        else EXPECT_EQ(Slurp(sub / "pic.pam"), old);
+        EXPECT_EQ(skit::Leftovers(sub), std::vector<std::string>{});
+    }
 }
 
 // Clicks push button `button` (1 OK, 2 Cancel) of the options window once it is up;

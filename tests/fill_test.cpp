@@ -503,7 +503,7 @@ TEST_F(FillTest, MagicWandMakesASelectionAndAddsToOne) {
     for (size_t i = 0; i < want.size(); ++i) want[i] = area[i] ? 255 : 0;
     EXPECT_EQ(SelectionBytes(n), want);
     EXPECT_EQ(LayerBytes(n, 1), pixels);
-    EXPECT_EQ(UndoOperation(n), "magic wand");   // the selection's step: the wand changes no pixels
+    EXPECT_EQ(UndoCount(n), 0);   // the wand changes no pixels and selections record no step
 
     // A second click inside the selected area spreads no further: only the clicked
     // pixel itself is selected again at 255.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "gui/vg.h"
 #include "tests/paint_testkit.h"
+#include "tests/savekit.h"
 #include "vidgate/vgmem.h"
 
 namespace {
@@ -287,6 +288,32 @@ TEST_F(Gradients, DraggingAStopStaysBetweenItsNeighbours) {
     vgmem::Release(vgmem::ButtonLeft);
     DragGradientStop(1, 3);
     EXPECT_EQ(Positions(*GradientList[3]), (std::vector<int>{0, 50, 100}));
+}
+
+// A save killed half way, and one that finds the disk full, leave the old file as
+// it was; the next start does not take the killed save's file for a gradient.
+TEST_F(Gradients, AKilledOrFailedSaveLeavesTheOldFileWhole) {
+    const std::string old = Grd("Kept", {"000 001 002 003 000", "100 004 005 006 000"});
+    WriteBytes(Real("kept.grd"), old);
+    LoadGradients();
+    ASSERT_EQ(GradientCount, 3);
+    GradientRecord g = *GradientList[3];
+    g.Name = "A new name for it";
+    EXPECT_TRUE(skit::KilledWhileWriting(12, [&] { WriteGradientFile(Win("kept.grd"), g); }));
+    EXPECT_EQ(ReadBytes(Real("kept.grd")), old);
+    EXPECT_EQ(skit::LeftoverSize(dir), 12);
+    {
+        skit::DiskFull full(12);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(WriteGradientFile(Win("kept.grd"), g));
+    }
+    EXPECT_EQ(ReadBytes(Real("kept.grd")), old);
+    EXPECT_EQ(skit::Leftovers(dir).size(), 1u);
+    LoadGradients();
+    EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+    ASSERT_TRUE(WriteGradientFile(Win("kept.grd"), g));
+    LoadGradients();
+    EXPECT_EQ(Names(), std::vector<std::string>{"A new name for it"});
 }
 
 TEST_F(Gradients, EditorSavesWhatReadsBackEqual) {

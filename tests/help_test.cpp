@@ -1,5 +1,5 @@
 // The help viewer on the memory backend: pages of hand-made help files and of
-// the shipped one rendered into the page bitmap, links between pages, the
+// the shipped one rendered into the page bitmap, stray bytes skipped, the
 // window's size, and damaged files refused with the page shown kept.
 #include "window_testkit.h"
 
@@ -52,11 +52,6 @@ std::string TextRecord(int x, int y, std::initializer_list<std::string> lines) {
     Put16(r, x), Put16(r, y), Put16(r, 0), Put16(r, 0);
     for (const std::string& l : lines) r += Stored(l);
     return r + '\0';
-}
-std::string LinkRecord(int x, int y, const std::string& key, const std::string& text) {
-    std::string r(1, '\x03');
-    Put16(r, x), Put16(r, y);
-    return r + Stored(key) + Stored(text);
 }
 
 std::string HelpFileBytes(const std::vector<HandPage>& pages, const std::vector<HandPicture>& pictures) {
@@ -207,13 +202,23 @@ TEST_F(Help, TheLaterOfTwoEqualKeysIsShownAndTheWindowFitsThePage) {
     EXPECT_EQ(HelpPageIndex, 3);
 }
 
-TEST_F(Help, ALinkOpensItsPageAndThePaintedWindowShowsTheBitmap) {
-    Write(HelpFileBytes({{"main", "Main", 120, 60, {255, 255, 255}, LinkRecord(10, 10, "two", "Go on")},
-                         {"two", "Second", 80, 40, {0, 0, 255}, ""}},
-                        {}));
+TEST_F(Help, StrayBytesAreSkippedAndThePaintedWindowShowsTheBitmap) {
+    // Bytes of no record type before a picture and between records: each is skipped
+    // alone, so the 10 x 10 picture and the text after them show whole.
+    HandPicture blue = Solid(10, 10, 0, 0, 48);
+    blue.indices[0] = '\x01';
+    const std::string content = std::string("\x03", 1) + PictureRecord(10, 10, 1) + std::string("\x00\x03\xff", 3) +
+                                TextRecord(30, 30, {"Ab"}) + "\x03";
+    Write(HelpFileBytes({{"main", "Main", 120, 60, {255, 255, 255}, content}}, {blue}));
     ShowHelpPage("main");
-    ASSERT_EQ(HelpLinkCount, 1);
-    EXPECT_EQ(PagePixel(10, 21), MakeColor(0, 0, 192)) << "the underline";
+    ASSERT_EQ(TakeMessage(), "");
+    int shown = 0, ink = 0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x) shown += PagePixel(x, y) == MakeColor(0, 0, 192);
+    for (int y = 30; y < 42; ++y)
+        for (int x = 30; x < 50; ++x) ink += PagePixel(x, y) == 0;
+    EXPECT_EQ(shown, 100);
+    EXPECT_GT(ink, 5) << "the text after the stray bytes";
     // The page is painted two pixels inside the paint area.
     const WindowRecord& w = WindowTable[HelpWindow];
     int32_t ax = 0, ay = 0;
@@ -223,13 +228,8 @@ TEST_F(Help, ALinkOpensItsPageAndThePaintedWindowShowsTheBitmap) {
     ASSERT_GT(ay, 0);
     const int32_t px = w.X1 + ax + 2, py = w.Y1 + ay + 2;
     EXPECT_EQ(Px(px + 100, py + 30), WhiteColor);
-    EXPECT_EQ(Px(px + 12, py + 21), MakeColor(0, 0, 192));
-    HelpPageClick(int16_t(2 + 100), int16_t(2 + 50));
-    EXPECT_EQ(HelpPageIndex, 1) << "outside the link";
-    HelpPageClick(int16_t(2 + 12), int16_t(2 + 15));
-    EXPECT_EQ(HelpPageIndex, 2);
-    EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Second");
-    EXPECT_EQ(Px(px + 5, py + 5), MakeColor(0, 0, 255));
+    EXPECT_EQ(Px(px + 10, py + 10), MakeColor(0, 0, 192));
+    EXPECT_EQ(Px(px + 19, py + 19), MakeColor(0, 0, 192));
     CloseHelpWindow();
     EXPECT_EQ(HelpWindow, 0);
     EXPECT_EQ(HelpPageBlock, 0);
@@ -274,7 +274,6 @@ TEST_F(Help, DamagedFilesAreRefusedAndThePageShownStays) {
         {"picture number past the area", HelpFileBytes({page(PictureRecord(1, 1, 3))}, {Solid(1, 1, 1, 1, 1)})},
         {"picture number 0", HelpFileBytes({page(PictureRecord(1, 1, 0))}, {Solid(1, 1, 1, 1, 1)})},
         {"picture sides past the end", picturePastEnd},
-        {"link key longer than a key", HelpFileBytes({page(LinkRecord(1, 1, "ninechars", "x"))}, {})},
         {"page sides too large", HelpFileBytes({page("", 60000, 60000)}, {})},
         {"empty file", ""},
     };
@@ -293,24 +292,47 @@ TEST_F(Help, DamagedFilesAreRefusedAndThePageShownStays) {
     EXPECT_EQ(HelpPageBlock, shown);
 }
 
-TEST_F(Help, TheShippedHelpFileHasAMainPageAnIndexAndLinksThatAllResolve) {
-    const std::string shipped = W32WindowsPath(std::string(VX_BIN_DIR) + "/VEXAL.HLP");
+TEST_F(Help, TheShippedHelpFileHoldsJustThePagesTheHelpMenuOpens) {
+    const std::string path = std::string(VX_BIN_DIR) + "/VEXAL.HLP";
+    const std::string shipped = W32WindowsPath(path);
     HelpFileName = shipped.c_str();
+    // Nothing links pages: every page is one the Help menu opens.
+    std::ifstream in(path, std::ios::binary);
+    char count[2] = {};
+    in.seekg(18);
+    in.read(count, 2);
+    EXPECT_EQ(uint8_t(count[0]) | (uint8_t(count[1]) << 8), 2);
     for (const char* key : {"main", "idx"}) {
+        SCOPED_TRACE(key);
         ShowHelpPage(key);
-        ASSERT_EQ(TakeMessage(), "") << key;
-        EXPECT_GT(HelpLinkCount, 1) << key;
-        // Every link of the page opens a page of the file.
-        std::vector<std::string> keys;
-        for (int i = 0; i < HelpLinkCount; ++i) keys.push_back(HelpLinks[i].key.Str());
-        for (const std::string& k : keys) {
-            ShowHelpPage(k);
-            EXPECT_EQ(TakeMessage(), "") << key << " -> " << k;
-            EXPECT_NE(HelpPageBlock, 0) << k;
-        }
+        ASSERT_EQ(TakeMessage(), "");
+        ASSERT_NE(HelpPageBlock, 0);
+        // The window as it opens on a 640 x 480 screen shows every line: no ink lies in
+        // the rows and columns of the page that its paint area leaves out.
+        ASSERT_EQ(ScreenMaxX, 639);
+        ASSERT_EQ(ScreenMaxY, 479);
+        ControlCursor c;
+        int32_t shownW = 0, shownH = 0;
+        for (bool more = FirstControl(HelpWindow, c); more; more = NextControl(c))
+            if (c.header.Type == CtlPaintArea) shownW = c.x2 - 2 - (c.x1 + 2) + 1, shownH = c.y2 - 2 - (c.y1 + 2) + 1;
+        ASSERT_GT(shownH, 300);
+        // Text in both columns, none in the margin between them or out of sight.
+        int left = 0, right = 0, gap = 0, hidden = 0;
+        for (int y = 0; y < HelpPageHeight; ++y)
+            for (int x = 0; x < HelpPageWidth; ++x) {
+                if (PagePixel(x, y) != 0) continue;
+                if (x >= shownW - 2 || y >= shownH - 2) ++hidden;
+                else if (x < 244) ++left;
+                else if (x < 250) ++gap;
+                else ++right;
+            }
+        EXPECT_GT(left, 2000);
+        EXPECT_GT(right, 2000);
+        EXPECT_EQ(gap, 0);
+        EXPECT_EQ(hidden, 0);
     }
     ShowHelpPage("main");
-    EXPECT_NE(Title().find("Contents"), std::string::npos);
+    EXPECT_NE(Title().find("Getting started"), std::string::npos);
     // The emblem of the main page: its black frame at (8, 8).
     EXPECT_EQ(PagePixel(8, 8), MakeColor(0, 0, 0));
     EXPECT_EQ(PagePixel(9, 9), MakeColor(252, 252, 252));
@@ -407,12 +429,12 @@ int CompileHelp(const std::string& dir, const std::string& out, const std::vecto
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_F(Help, TheHelpCompilerBuildsPagesPicturesAndLinks) {
+TEST_F(Help, TheHelpCompilerBuildsPagesAndPictures) {
     const std::string pic =
         "picture dot\nsize 3 2\nlegend\n. 3f3f3f\nR 3f0000\npixels\n.RR\nRR.\n";
     const std::string one =
         "page main\ntitle One\nsize 80 60\nbackground 10 20 30\npicture 4 5 dot\n"
-        "text 20 30\n{b}Hi\nthere\nend\nlink 20 5 two Next\n";
+        "text 20 30\n{b}Hi\nthere\nend\n";
     const std::string two = "page two\ntitle Two\nsize 50 40\nbackground ff ff ff\n";
     ASSERT_EQ(CompileHelp(dir, file, {{"dot.pic", pic}, {"one.page", one}, {"two.page", two}}), 0);
     ShowHelpPage("main");
@@ -431,8 +453,8 @@ TEST_F(Help, TheHelpCompilerBuildsPagesPicturesAndLinks) {
         for (int x = 20; x < 60; ++x) second += PagePixel(x, y) == 0;
     EXPECT_GT(first, 5);
     EXPECT_GT(second, 5);
-    ASSERT_EQ(HelpLinkCount, 1);
-    HelpPageClick(int16_t(2 + 22), int16_t(2 + 8));
+    ShowHelpPage("two");
+    ASSERT_EQ(TakeMessage(), "");
     EXPECT_EQ(Title(), "\x07Vexalon Help\x06 - Two");
 
     // Sources the compiler refuses rather than write a file the viewer would misread.
@@ -441,6 +463,7 @@ TEST_F(Help, TheHelpCompilerBuildsPagesPicturesAndLinks) {
         {"key longer than 8", "page toolongkey\nsize 10 10\n"},
         {"text without end", "page p\nsize 10 10\ntext 1 1\nx\n"},
         {"unknown picture", "page p\nsize 10 10\npicture 1 1 none\n"},
+        {"a link, which the viewer would skip byte by byte", "page p\nsize 10 10\nlink 1 1 q Go\n"},
         {"content above 4096 bytes", "page p\nsize 10 10\ntext 1 1\n" + [] {
              std::string s;
              for (int i = 0; i < 40; ++i) s += std::string(120, 'x') + "\n";

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "gui/ini.h"
+#include "savekit.h"
 #include "win32/win32.h"
 
 namespace {
@@ -99,7 +100,7 @@ TEST_F(IniFiles, RoundTripKeepsEveryLine) {
               "dup=2\r\n"
               "  Spaced  =  v  \r\n"
               "Last=no newline\r\n");
-    EXPECT_FALSE(Exists("a.ini.$$$"));
+    EXPECT_EQ(skit::Leftovers(dir), std::vector<std::string>{});
 }
 
 TEST_F(IniFiles, SetChangesEveryMatchAndAppendsMissingKeys) {
@@ -165,43 +166,63 @@ TEST(Ini, Getters) {
     ClearIniFile();
 }
 
-// Beyond 255 lines the store cannot hold the file; it keeps the first 255 for
-// reading but refuses to save, so the file is never cut.
+// Past the table's 255 entries every line is still kept, found, set and saved, so
+// a long hand-edited file keeps its lines and takes the session's settings.
 TEST_F(IniFiles, PastThe255thLine) {
-    std::string text = Lines(300, "K");
-    Write("big.ini", text);
+    const std::string tail = "; a note\r\n[Section]\r\nK5=again\r\n";
+    Write("big.ini", Lines(300, "K") + tail);
     ASSERT_TRUE(LoadIniFile(Win("big.ini")));
     EXPECT_EQ(IniData.count, 255);
     EXPECT_EQ(GetIniInteger("K255"), 255);
-    EXPECT_EQ(GetIniString("K256").Length(), 0);
-    SetIniString("K1", "changed");
-    EXPECT_FALSE(SaveIniFile());
-    EXPECT_EQ(Read("big.ini"), text);
+    EXPECT_EQ(GetIniInteger("k300"), 300) << "found without regard to case";
+    EXPECT_EQ(GetIniString("K5").Str(), "5") << "the first line wins";
+    SetIniString("K1", "a");
+    SetIniString("K280", "b");
+    SetIniString("K5", "c");
+    SetIniString("New", "d");
+    ASSERT_TRUE(SaveIniFile());
+    std::string expected = Lines(300, "K");
+    expected.replace(expected.find("K1=1\r\n"), 6, "K1=a\r\n");
+    expected.replace(expected.find("K5=5\r\n"), 6, "K5=c\r\n");
+    expected.replace(expected.find("K280=280\r\n"), 10, "K280=b\r\n");
+    expected += "; a note=\r\n[Section]\r\nK5=c\r\nNew=d\r\n";
+    EXPECT_EQ(Read("big.ini"), expected);
     EXPECT_EQ(IniData.count, 0);
+    EXPECT_TRUE(IniData.more.empty());
 
-    // Exactly full: changing a line saves, appending a key cannot be kept.
+    // Exactly full: a new key goes after the last line, and is found again.
     Write("full.ini", Lines(255, "K"));
     ASSERT_TRUE(LoadIniFile(Win("full.ini")));
-    SetIniString("K1", "x");
-    EXPECT_TRUE(SaveIniFile());
+    SetIniString("Extra", std::string(200, 'y'));
+    SetIniString(std::string(40, 'L'), "z");
+    ASSERT_TRUE(SaveIniFile());
+    EXPECT_EQ(Read("full.ini"), Lines(255, "K") + "Extra=" + std::string(128, 'y') + "\r\n" + std::string(32, 'L') +
+                                    "=z\r\n")
+        << "keys and values cut as in the table";
     ASSERT_TRUE(LoadIniFile(Win("full.ini")));
-    EXPECT_EQ(GetIniString("K1").Str(), "x");
-    std::string before = Read("full.ini");
-    SetIniString("Extra", "y");
-    EXPECT_EQ(IniData.count, 255);
-    EXPECT_FALSE(SaveIniFile());
-    EXPECT_EQ(Read("full.ini"), before);
+    EXPECT_EQ(GetIniString("EXTRA").Str(), std::string(128, 'y'));
+    ClearIniFile();
 }
 
 TEST_F(IniFiles, FailedSaveLeavesTheOldFile) {
     Write("VEXAL.INI", "A=1\r\nB=2\r\n");
     ASSERT_TRUE(LoadIniFile(Win("VEXAL.INI")));
     SetIniString("A", "changed");
-    // The new file cannot be created beside the old one.
-    ASSERT_EQ(mkdir(Real("VEXAL.INI.$$$").c_str(), 0755), 0);
-    EXPECT_FALSE(SaveIniFile());
+    {
+        skit::DiskFull full(6);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(SaveIniFile());
+    }
     EXPECT_EQ(Read("VEXAL.INI"), "A=1\r\nB=2\r\n");
+    EXPECT_EQ(skit::Leftovers(dir), std::vector<std::string>{});
     EXPECT_EQ(IniData.count, 0);
+
+    // Nor does a kill in the middle of the save touch it.
+    ASSERT_TRUE(LoadIniFile(Win("VEXAL.INI")));
+    SetIniString("A", std::string(100, 'x'));
+    EXPECT_TRUE(skit::KilledWhileWriting(8, [] { SaveIniFile(); }));
+    ClearIniFile();
+    EXPECT_EQ(Read("VEXAL.INI"), "A=1\r\nB=2\r\n");
 
     // A store whose file could not be loaded has nothing to write back to.
     EXPECT_FALSE(LoadIniFile(Win("missing.ini")));
@@ -227,7 +248,7 @@ TEST_F(IniFiles, SaveReplacesTheFileFoundWithoutRegardToCase) {
     ASSERT_TRUE(SaveIniFile());
     EXPECT_EQ(Read("vexal.ini"), "A=2\r\n");
     EXPECT_FALSE(Exists("VEXAL.INI"));
-    EXPECT_FALSE(Exists("VEXAL.INI.$$$"));
+    EXPECT_EQ(skit::Leftovers(dir), std::vector<std::string>{});
 }
 
 // Hand-edited lines whose key is empty or starts a section keep every

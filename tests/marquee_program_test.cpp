@@ -1,7 +1,8 @@
 // The built editor selecting by event script on the memory backend: S and the shape
 // popup choose the rectangular marquee, a drag over a new image selects, the screenshot
 // shows the selection's outline along the dragged rectangle, the Select menu saves it
-// as a selection file, and Ctrl+D removes it.
+// as a selection file, and Ctrl+D removes it; Ctrl+Z after a marquee takes back the
+// stroke painted before it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,11 @@ namespace {
 
 class MarqueeProgram : public pkit::ProgramTest {
 protected:
-    void SetUp() override { MakeFolder("vxmarquee", {{"ShowTipsOnStartup", "FALSE"}}); }
+    void SetUp() override {
+        MakeFolder("vxmarquee", {{"ShowTipsOnStartup", "FALSE"},
+                                 {"ActiveBrush", "5"},   // "Round 9 hard"
+                                 {"ActiveColor", "200,30,40"}});
+    }
 };
 
 // The outline's dark dashes (the chessboard's second colour) on row y between x1 and x2.
@@ -78,6 +83,31 @@ TEST_F(MarqueeProgram, RectangleDraggedShowsItsOutlineAndCtrlDRemovesIt) {
     EXPECT_EQ(x2 - x1 + 1, 71);
     EXPECT_EQ(y2 - y1 + 1, 41);
     EXPECT_EQ(full, 71 * 41);
+}
+
+TEST_F(MarqueeProgram, CtrlZAfterAMarqueeTakesBackTheStrokeBeforeIt) {
+    std::string stroke = "move 340 316\nwait 100\ndown left\nwait 100\n";
+    for (int x = 360; x <= 460; x += 20) stroke += "move " + std::to_string(x) + " 316\nwait 60\n";
+    stroke += "up left\nwait 200\n";
+    const std::string script =
+        "wait 600\nkey ctrl+n\nwait 300\nkey enter\nwait 600\n"
+        "key b\n" + stroke +
+        "move 500 150\nwait 100\nkey s\nwait 400\nmove 510 159\nwait 100\nkey enter\nwait 300\n"
+        "move 350 260\nwait 100\ndown left\nwait 100\n"
+        "move 380 280\nwait 60\nmove 420 300\nwait 100\nup left\nwait 400\nshot selected.png\n"
+        "key ctrl+z\nwait 400\nshot undone.png\n"
+        "key alt+x\nwait 300\nkey n\nwait 300\n";
+    ASSERT_EQ(Run(script), 0) << Output();
+    ExpectNoLog();
+    const xkit::Png selected = Shot("selected.png"), undone = Shot("undone.png");
+    ASSERT_GT(selected.w, 460);
+    const uint32_t red = 0xC81E28;
+    for (int x = 340; x <= 460; x += 10) EXPECT_EQ(selected.At(x, 316), red) << x;
+    EXPECT_GE(Dashes(selected, 260, 350, 420), 30);
+    for (int x = 340; x <= 460; x += 10) EXPECT_EQ(undone.At(x, 316), 0xFFFFFFu) << "the stroke is gone at " << x;
+    // The selection stays as the marquee made it.
+    EXPECT_GE(Dashes(undone, 260, 350, 420), 30) << "top edge";
+    EXPECT_GE(Dashes(undone, 300, 350, 420), 30) << "bottom edge";
 }
 
 }  // namespace

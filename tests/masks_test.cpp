@@ -1,7 +1,9 @@
 // Layer masks: adding, removing with its question, applying and inverting against
 // values worked out by hand, and mask files written byte for byte, read back, and
-// refused (wrong signature, size, truncation) with the layer left as it was.
+// refused (wrong signature, size, truncation) with the layer left as it was; saves
+// killed or failing leave the old file whole.
 #include "imagekit.h"
+#include "savekit.h"
 
 #include <unistd.h>
 #include <filesystem>
@@ -156,6 +158,47 @@ TEST_F(Masks, TheFileOfA3x2LayerIs27BytesAndReadsBackEqual) {
     EXPECT_EQ(MaskBytes(other), (std::vector<uint8_t>{1, 2, 3, 40, 50, 60}));
     EXPECT_EQ(Blocks().count, blocks.count + 1);
     EXPECT_EQ(TakeMessageText(), "");
+
+    // Bytes after the last row are not read: the rows load.
+    {
+        std::ofstream f(dir / "tail.vxm", std::ios::binary);
+        f << expected.substr(0, 21) << "abcdef" << "and what follows";
+    }
+    ASSERT_TRUE(ReadMaskFile(other, Win("tail.vxm"), "tail.vxm"));
+    EXPECT_EQ(MaskBytes(other), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
+    EXPECT_EQ(TakeMessageText(), "");
+}
+
+// A save killed half way, and one that finds the disk full, leave the old file as
+// it was (the second with its message); the next save replaces it whole.
+TEST_F(Masks, AKilledOrFailedSaveLeavesTheOldFileWhole) {
+    const uint16_t big = CreateImage(2048, 2048, 72, "Big", 2);
+    ASSERT_NE(big, 0);
+    ASSERT_TRUE(AddLayerMask(big, 10));
+    const std::string path = Win("big.vxm");
+    ASSERT_TRUE(WriteMaskFile(big, path, "big.vxm"));
+    const std::string old = FileBytes(dir / "big.vxm");
+    ASSERT_EQ(old.size(), 21u + 2048u * 2048u);
+    SetMask(big, std::vector<uint8_t>(2048 * 2048, 200));
+
+    EXPECT_TRUE(skit::KilledWhileWriting(1536 * 1024, [&] { WriteMaskFile(big, path, "big.vxm"); }));
+    EXPECT_EQ(FileBytes(dir / "big.vxm"), old);
+    EXPECT_GT(skit::LeftoverSize(dir), 1024 * 1024) << "killed once the new file had grown past 1 MB";
+    {
+        skit::DiskFull full(1024 * 1024);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(WriteMaskFile(big, path, "big.vxm"));
+    }
+    EXPECT_EQ(TakeMessageText(), "Error writing to file.");
+    EXPECT_EQ(FileBytes(dir / "big.vxm"), old);
+    EXPECT_EQ(skit::Leftovers(dir).size(), 1u) << "only the killed save's file";
+
+    // The leftover is in nobody's way.
+    ASSERT_TRUE(WriteMaskFile(big, path, "big.vxm"));
+    SetMask(big, std::vector<uint8_t>(2048 * 2048, 0));
+    ASSERT_TRUE(ReadMaskFile(big, path, "big.vxm"));
+    EXPECT_EQ(MaskBytes(big), std::vector<uint8_t>(2048 * 2048, 200));
+    EXPECT_EQ(TakeMessageText(), "");
 }
 
 TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
@@ -175,7 +218,6 @@ TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
          "Mask has different resolution than current layer. (100x80)"},
         {"huge sides", header(0x7FFFFFFF, 0x7FFFFFFF), "Mask has different resolution than current layer. (2147483647x2147483647)"},
         {"truncated rows", header(3, 2) + "abcd", "Error reading from file."},
-        {"bytes after the rows", header(3, 2) + "abcdefgh", "File corrupt or not Vexalon mask file."},
     };
     // A layer without a mask and one with a mask: neither changes.
     for (bool withMask : {false, true}) {

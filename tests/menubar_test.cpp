@@ -449,6 +449,46 @@ TEST_F(MenuLoop, SlidingToAnotherTitleOpensItsMenu) {
     EXPECT_EQ(OpenTitle, 0);
 }
 
+TEST_F(MenuLoop, HelpReadmeShowsTheShippedReadmeWholeInTheViewer) {
+    const LongString program = ProgramDirectory;
+    ProgramDirectory = W32WindowsPath(VX_BIN_DIR) + "\\";
+    Script({"wait 300", "key alt+h", "wait 300", Move(MenuTitleLeft[9] + 20, ItemY(10)), "wait 300", "key enter",
+            "wait 200"});
+    RunQueued();
+    ProgramDirectory = program;
+    EXPECT_EQ(MessageWindow, 0) << "no \"Cannot find file README.TXT\"";
+    ASSERT_NE(TextViewerWindow, 0);
+    EXPECT_EQ(WindowTable[TextViewerWindow].Title.Str(), "README.TXT");
+    // Lines end in CR LF, and every line fits the viewer's text area as it opens.
+    std::ifstream in(VX_BIN_DIR "/README.TXT", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    ASSERT_GT(text.size(), 2000u);
+    ControlCursor c;
+    int32_t x1 = 0, x2 = 0;
+    for (bool more = FirstControl(TextViewerWindow, c); more; more = NextControl(c))
+        if (c.header.Type == CtlTextView) x1 = c.x1, x2 = c.x2;
+    ASSERT_GT(x2, x1);
+    // The painter draws from x1 + 5 and clips at x2 - 19, beside the scroll bar.
+    const int32_t room = (x2 - 19) - (x1 + 5) + 1;
+    SelectFont(1);
+    int lines = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t cr = text.find('\r', at);
+        ASSERT_NE(cr, std::string::npos) << "the last line ends too";
+        ASSERT_EQ(text[cr + 1], '\n');
+        const std::string line = text.substr(at, cr - at);
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+        // The viewer splits at the CR: the LF leads the next line and is drawn as a gap.
+        EXPECT_LE(TextWidth("\n" + line), room) << line;
+        ++lines;
+        at = cr + 2;
+    }
+    EXPECT_GT(lines, 100);
+    CloseTextWindow();
+}
+
 // ---------------------------------------------------------------- recent files and the settings dialog
 
 class RecentFiles : public MenuState {

@@ -219,17 +219,22 @@ TEST(Modetest, WholeRunsShowThePictureAndTheRateThenEndOnAKey) {
     }
 }
 
-// Started by hand in a real X server, without the tests' preloaded display
-// libraries, the program shows its picture, ends on a key and leaves with
-// exit code 0: in a sanitizer build nothing the display libraries leaked is
-// reported against it.
-TEST(ModetestXvfb, RunByHandEndsCleanly) {
+// Started by hand in a real X server of 1024 x 768 with no window manager, the
+// program's 640 x 480 full-screen mode covers the screen with the whole
+// picture scaled into it (each screen pixel shows the picture pixel under its
+// centre, the same picture the memory backend shows); it ends on a key with
+// exit code 0, and in a sanitizer build nothing the display libraries leaked
+// is reported against it, without the tests' preloaded display libraries.
+TEST(ModetestXvfb, RunByHandShowsTheWholePictureAndEndsCleanly) {
     ASSERT_TRUE(ProgramBuilt()) << kProgram;
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "import"})
         if (!xkit::ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
     xkit::Xvfb server;
     if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
     const std::string display = server.Name();
+    // The same picture on the memory backend, run alongside.
+    ProgramRun memory;
+    memory.Start("640\n480\n32\n", "wait 100\nshot shot.png\nkey enter\n");
     char templ[] = "/tmp/vxmodex-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     const std::string dir = templ;
@@ -246,11 +251,49 @@ TEST(ModetestXvfb, RunByHandEndsCleanly) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
+    std::string window;
+    for (int i = 0; i < 200 && window.empty(); ++i) {
+        window = xkit::ShOut("DISPLAY=" + display + " xdotool search --name '.' | head -1");
+        if (window.empty()) usleep(100 * 1000);
+    }
+    ASSERT_FALSE(window.empty()) << ReadText(dir + "/err.txt");
+    // The picture shows from the first present of the speed test; the rate is
+    // written over it five seconds later.
+    xkit::Png shot;
+    xkit::Geometry g;
+    for (int i = 0; i < 50; ++i) {
+        usleep(200 * 1000);
+        if (xkit::WindowGeometry(display, window, g) && g.w == 1024 &&
+            xkit::Sh("DISPLAY=" + display + " import -window root png:" + dir + "/screen.png") &&
+            xkit::ReadPng(dir + "/screen.png", shot) && shot.w == 1024 && shot.At(1023, 767) == 0xFFFFFFu)
+            break;
+    }
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.w, 1024);
+    EXPECT_EQ(g.h, 768);
+    memory.Finish();
+    xkit::Png picture;
+    ASSERT_TRUE(xkit::ReadPng(memory.dir + "/shot.png", picture));
+    ASSERT_EQ(picture.w, 640);
+    ASSERT_EQ(shot.w, 1024);
+    ASSERT_EQ(shot.h, 768);
+    int wrong = 0;
+    for (int oy = 0; oy < 768; ++oy)
+        for (int ox = 0; ox < 1024; ++ox) {
+            const int x = xkit::NearestSource(ox, 640, 1024), y = xkit::NearestSource(oy, 480, 768);
+            if (x >= 350 && y >= 415 && y < 415 + TextLineHeight) continue;   // the rate, not written yet
+            if (shot.At(ox, oy) != picture.At(x, y) && wrong++ < 5)
+                ADD_FAILURE() << "screen " << ox << "," << oy << " shows " << std::hex << shot.At(ox, oy)
+                              << " where the picture's " << std::dec << x << "," << y << " is " << std::hex
+                              << picture.At(x, y);
+        }
+    EXPECT_EQ(wrong, 0);
+
     // The picture stays for about five seconds; a key then ends the program.
     int status = -2;
     for (int i = 0; i < 60 && status == -2; ++i) {
-        const std::string window = xkit::ShOut("DISPLAY=" + display + " xdotool search --name '.' | head -1");
-        if (!window.empty()) xkit::Sh("DISPLAY=" + display + " xdotool key --window " + window + " Return");
+        xkit::Sh("DISPLAY=" + display + " xdotool key --window " + window + " Return");
         status = xkit::WaitForExit(pid, 1);
     }
     if (pid > 0) {

@@ -308,6 +308,32 @@ TEST(WaterPaper, TintsByTheTableEntryOfEachBrightness) {
     }
 }
 
+TEST(WaterPaper, EveryPixelOfAVariedPictureFollowsTheMixAgainOnTheNextFrame) {
+    // Many brightness and channel values in one run, then a second run of the same
+    // loaded library at another visibility (as a range run's next frame is prepared):
+    // every pixel is mixed toward the table entry of its own brightness.
+    auto tableRed = [](int i) { return i < 64 ? 4 * i : i < 128 ? 255 - 4 * (i - 64) : i < 192 ? 4 * (i - 128) : 255 - 4 * (i - 192); };
+    auto mix = [](int c, int t, int alpha) { return int(c + std::floor(double((t - c) * (255 - alpha)) / 256)); };
+    Library lib(EffectPath("efxwash.so"));
+    ASSERT_TRUE(lib.Loaded());
+    MakeImage(64, 40, Picture);
+    for (int visibility : {73, 16}) {
+        SCOPED_TRACE(testing::Message() << "visibility " << visibility);
+        const int alpha = int(std::nearbyint((100 - visibility) * 2.55));
+        Image want = g_image;
+        for (PluginPixel& p : want.px) {
+            const int l = (p.R + p.G + p.B) / 3, t = tableRed(l);
+            p.R = uint8_t(mix(p.R, t, alpha));
+            p.G = uint8_t(mix(p.G, std::max(t - 10, 0), alpha));
+            p.B = uint8_t(mix(p.B, std::max(t - 20, 0), alpha));
+        }
+        PluginRecord r = MakeRecord(PluginRun, 0, 0, 63, 39);
+        r.Values[0] = int16_t(visibility);
+        EXPECT_EQ(lib.Run(r), 40);
+        ExpectImage(want);
+    }
+}
+
 // ---- add pattern ----
 
 struct TestPattern {

@@ -3,6 +3,7 @@
 // question), the refusal of a print too large, the port names, and the page
 // setup's size, centring and preview.
 #include "window_testkit.h"
+#include "savekit.h"
 
 #include <cmath>
 #include <filesystem>
@@ -169,6 +170,29 @@ TEST_F(Printing, AnExistingFileIsReplacedOnlyAfterYes) {
     const std::string s = Written();
     EXPECT_EQ(s.substr(0, 2), "\x1b" "E");
     EXPECT_EQ(s.size(), 20u + 8u * 3 * 6 + 2);
+}
+
+// A print to a file killed half way, and one that finds the disk full (with its
+// message), leave the old file as it was.
+TEST_F(Printing, AKilledOrFailedPrintLeavesTheOldFileWhole) {
+    const std::string old(6000, 'k');
+    std::ofstream(file, std::ios::binary) << old;
+    Prepare(100, 50, 72, 0, 0, 0);
+    EXPECT_TRUE(skit::KilledWhileWriting(4096, [] {
+        g_answer = {"key y"};
+        PrintImage();
+    }));
+    EXPECT_EQ(Written(), old);
+    EXPECT_EQ(skit::LeftoverSize(dir), 4096);
+    g_answer = {"key y"};
+    {
+        skit::DiskFull full(4096);
+        ASSERT_TRUE(full.Active());
+        PrintImage();
+    }
+    EXPECT_EQ(TakeMessage(), "Printing stopped: the printer port or file could not be written.");
+    EXPECT_EQ(Written(), old);
+    EXPECT_EQ(skit::Leftovers(dir).size(), 1u);
 }
 
 TEST_F(Printing, APrintTooLargeOrAPortThatCannotOpenIsRefused) {

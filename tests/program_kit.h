@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,9 +61,11 @@ inline std::vector<std::string> Words(const std::string& text) {
 // Starts the editor of folder on the memory backend with script as its event
 // script, its output in folder/out.txt; env holds NAME=value words set on top
 // (an empty value sets the name empty), args the words of its command line. An
-// editor that hangs is ended after a minute.
+// editor that hangs is ended after a minute. With ordinaryUser the editor runs as
+// user and group 65534 when the tests run as root (who ignores file modes); it
+// ends with 125 when it cannot.
 inline pid_t StartEditor(const std::string& folder, const std::string& script, const std::string& env = "",
-                         const std::string& args = "") {
+                         const std::string& args = "", bool ordinaryUser = false) {
     std::ofstream(folder + "/script.txt") << script;
     const pid_t child = fork();
     if (child != 0) return child;
@@ -78,6 +81,9 @@ inline pid_t StartEditor(const std::string& folder, const std::string& script, c
         dup2(out, 1);
         dup2(out, 2);
     }
+    if (ordinaryUser && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+        _exit(125);
     std::vector<std::string> words = Words(args);
     std::vector<char*> argv{const_cast<char*>("vexalon")};
     for (std::string& w : words) argv.push_back(w.data());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -159,6 +160,65 @@ TEST_F(Program, LongFolderPathKeepsItsSettings) {
         for (const char* stray : {"VEXAL.", "VEXAL", "VEXA", "VEX", "VE", "V"})
             EXPECT_FALSE(std::filesystem::exists(folder + "/" + stray)) << stray;
     }
+}
+
+// Run as an ordinary user: a VEXAL.INI the user made read-only stays as it is (the
+// refused save is reported at the exit), and a writable one in a folder that takes
+// no new file is written in place.
+TEST_F(Program, TheSettingsFileFollowsTheUsersPermissions) {
+    struct Case { const char* what; mode_t folder, file; bool saved; };
+    const Case cases[] = {{"read-only file", 0755, 0444, false}, {"read-only folder", 0555, 0666, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir + (c.saved ? "/in" : "/ro");
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_TRUE(pkit::FillFolder(folder, defaultIni));
+        std::ofstream(folder + "/script.txt") << "wait 50\nkey alt+x\n";
+        std::ofstream(folder + "/out.txt");
+        ASSERT_EQ(std::system(("chmod -R a+rX '" + dir + "'").c_str()), 0);
+        if (geteuid() == 0) ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder + "'").c_str()), 0);
+        const std::string ini = folder + "/VEXAL.INI";
+        ASSERT_EQ(chmod(ini.c_str(), c.file), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);
+        struct stat before;
+        ASSERT_EQ(stat(ini.c_str(), &before), 0);
+        const int code = pkit::WaitForEditor(pkit::StartEditor(folder, "wait 50\nkey alt+x\n", "", "", true));
+        chmod(folder.c_str(), 0755);
+        if (code == 125) GTEST_SKIP() << "cannot run as an ordinary user";
+        EXPECT_EQ(code, 0) << ReadText(folder + "/out.txt");
+        struct stat after;
+        ASSERT_EQ(stat(ini.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 0777, c.file) << "the mode stays the user's";
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        const std::string text = ReadText(ini);
+        if (c.saved) {
+            EXPECT_NE(text.find("\r\nActiveTip=2\r\n"), std::string::npos);
+            EXPECT_EQ(ReadText(folder + "/out.txt").find("rror"), std::string::npos) << ReadText(folder + "/out.txt");
+        } else {
+            EXPECT_EQ(text, defaultIni);
+            EXPECT_NE(ReadText(folder + "/out.txt").find("Access is denied."), std::string::npos)
+                << ReadText(folder + "/out.txt");
+        }
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find("~vx"), std::string::npos) << e.path();
+    }
+}
+
+// A hand-edited VEXAL.INI of more than 255 lines keeps every line, and the
+// settings past the 255th are read at start and written back at the exit.
+TEST_F(Program, ALongSettingsFileKeepsEveryLineAndTheSettings) {
+    std::string notes;
+    for (int i = 1; i <= 201; ++i) notes += "; note " + std::to_string(i) + "\r\n";
+    const std::string ini = notes + IniWith({{"ActiveTip", "5"}});
+    WriteIni(ini);
+    ASSERT_EQ(Run("wait 50\nkey alt+x\n"), 0) << Output();
+    const std::string after = ReadText(dir + "/VEXAL.INI");
+    std::string expected;
+    for (int i = 1; i <= 201; ++i) expected += "; note " + std::to_string(i) + "=\r\n";
+    EXPECT_EQ(after.substr(0, expected.size()), expected) << "comment lines come back with their \"=\"";
+    EXPECT_NE(after.find("\r\nActiveTip=6\r\n"), std::string::npos) << "ActiveTip, past line 255, was read and moved on";
+    EXPECT_EQ(LogLines(after).size(), LogLines(ini).size()) << "no line lost, none added";
+    ExpectNoLog();
 }
 
 // The tip of the day opens at start when enabled; the exit moves ActiveTip on,

@@ -312,11 +312,13 @@ TEST_F(ScriptFiles, EveryNumberedErrorNamesItsLine) {
         {"<VARIABLES>\nF:FLOAT(1)\n<MAIN>\nDIV(F,0.0)\n", "#1: Division by zero."},
         {"<VARIABLES>\nI:INTEGER(-4)\n<MAIN>\nSQRT(I)\n", "#1: Negative number passed to function."},
         {"<VARIABLES>\nF:FLOAT(-1E-9)\n<MAIN>\nSQRT(F)\n", "#1: Negative number passed to function."},
-        // Lines longer than their table holds are refused, never cut.
+        // A command longer than its 128 characters is refused: a cut would change it.
         {"<MAIN>\nMESSAGE(\"" + std::string(120, 'x') + "\")\n", "#2: Line too long in script source."},
-        {"<INIT>\nComment=\"" + std::string(60, 'x') + "\"\n", "#2: Line too long in script source."},
-        {"<VARIABLES>\n" + std::string(40, 'N') + ":INTEGER(1)\n", "#2: Line too long in script source."},
-        {"<MAIN>\nMESSAGE(1)" + std::string(300, ' ') + "\n", "#2: Line too long in script source."},
+        {"<MAIN>\nMESSAGE(\"" + std::string(118, 'x') + "\")\n", "#2: Line too long in script source."},
+        // A STRING value holds 30 characters between its quotes; a longer one loses its closing quote.
+        {"<VARIABLES>\nS:STRING(\"" + std::string(31, 'x') + "\")\n", "#1: Value does not much variable type."},
+        // The cut at 255 characters comes first: here it splits the quoted text.
+        {"<MAIN>\nMESSAGE(\"" + std::string(300, 'x') + "\")\n", "#2: Syntax error in string."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -331,6 +333,38 @@ TEST_F(ScriptFiles, EveryNumberedErrorNamesItsLine) {
     EXPECT_EQ(ScriptError, 1);
     EXPECT_FALSE(LoadScript(W32WindowsPath(root)));   // a folder
     EXPECT_EQ(ScriptError, 1);
+}
+
+TEST_F(ScriptFiles, LongLinesAreCutWhereTheTablesSayAndRun) {
+    const std::string x30(30, 'x');
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> console;
+    } cases[] = {
+        {"blanks and a comment past 255 characters",
+         "<MAIN>\nMESSAGE(\"x\")" + std::string(250, ' ') + "// a comment\n", {"x"}},
+        {"a 70-character description line",
+         "<INIT>\nComment=\"" + std::string(60, 'c') + "\"\nScript=\"Cut\"\n<MAIN>\nMESSAGE(1)\n", {"1"}},
+        {"a command of exactly 128 characters", "<MAIN>\nMESSAGE(\"" + std::string(117, 'y') + "\")\n",
+         {std::string(117, 'y')}},
+        {"a STRING of 30 characters", "<VARIABLES>\nS:STRING(\"" + x30 + "\")\n<MAIN>\nMESSAGE(S)\n", {x30}},
+        {"a name cut to its 32 characters",
+         "<VARIABLES>\n" + std::string(40, 'N') + ":INTEGER(7)\n<MAIN>\nMESSAGE(" + std::string(32, 'N') + ")\n",
+         {"7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptFileName = Write(c.file);
+        EXPECT_TRUE(RunScript()) << Error();
+        EXPECT_EQ(Console(), c.console);
+    }
+    // The description line is kept cut to 64 characters; without its closing quote it has no value.
+    ASSERT_TRUE(LoadScript(Write(cases[1].file)));
+    ASSERT_EQ(ScriptInitCount, 2);
+    EXPECT_EQ(ScriptInitLines[1].Str(), "COMMENT=\"" + std::string(55, 'c'));
+    EXPECT_EQ(GetScriptInitValue("Comment").Str(), "");
+    EXPECT_EQ(GetScriptInitValue("Script").Str(), "Cut");
 }
 
 TEST_F(ScriptFiles, VariableCheckErrorsLoadButDoNotRun) {

@@ -1,6 +1,7 @@
 // Selection files: the bytes a save writes, loads placed by their size, the names the
 // dialog's answer becomes, and hostile files refused with the selection left as it was.
 #include "imagekit.h"
+#include "savekit.h"
 
 #include <unistd.h>
 #include <cstring>
@@ -134,6 +135,42 @@ TEST_F(SelectionFiles, AFileOfAnotherSizeIsCentred) {
         Img(n).Changed = 0;
         CloseImageSlot(n);
     }
+}
+
+// A save killed half way, and one that finds the disk full, leave the old file as
+// it was (the second with its message); the next save replaces it whole.
+TEST_F(SelectionFiles, AKilledOrFailedSaveLeavesTheOldFileWhole) {
+    const uint16_t big = CreateImage(2048, 2048, 72, "Big", 2);
+    ASSERT_NE(big, 0);
+    SelectAll(big);
+    const std::string path = Win("big.vxs");
+    ASSERT_TRUE(WriteSelectionFile(big, path));
+    const std::string old = FileBytes(dir / "big.vxs");
+    ASSERT_EQ(old.size(), 26u + 2048u * 2048u);
+    uint8_t* m = static_cast<uint8_t*>(BlockTable[Img(big).SelectionBlock].memory);
+    std::memset(m, 77, 2048 * 2048);
+
+    EXPECT_TRUE(skit::KilledWhileWriting(1536 * 1024, [&] { WriteSelectionFile(big, path); }));
+    EXPECT_EQ(FileBytes(dir / "big.vxs"), old);
+    EXPECT_GT(skit::LeftoverSize(dir), 1024 * 1024) << "killed once the new file had grown past 1 MB";
+    {
+        skit::DiskFull full(1024 * 1024);
+        ASSERT_TRUE(full.Active());
+        EXPECT_FALSE(WriteSelectionFile(big, path));
+    }
+    EXPECT_EQ(itest::TakeMessageText(), "Error writing to file.");
+    EXPECT_EQ(FileBytes(dir / "big.vxs"), old);
+    EXPECT_EQ(skit::Leftovers(dir).size(), 1u) << "only the killed save's file";
+
+    ASSERT_TRUE(WriteSelectionFile(big, path));
+    std::memset(m, 0, 2048 * 2048);
+    ASSERT_TRUE(ReadSelectionFile(big, path));
+    m = static_cast<uint8_t*>(BlockTable[Img(big).SelectionBlock].memory);
+    EXPECT_EQ(m[0], 77);
+    EXPECT_EQ(m[2048 * 2048 - 1], 77);
+    EXPECT_EQ(itest::TakeMessageText(), "");
+    Img(big).Changed = 0;
+    CloseImageSlot(big);
 }
 
 TEST_F(SelectionFiles, HostileFilesAreRefusedAndTheSelectionStays) {

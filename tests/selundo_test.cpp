@@ -1,7 +1,6 @@
-// Undo of the selection: every selection command is one step that gives back the exact
-// levels, sides, position and presence of the selection; painting on the selection
-// takes back its levels; nothing is recorded without undo steps; a dropped step frees
-// what it held.
+// Undo and the selection: selection commands record no step, so undo after them takes
+// back the pixel change before them and leaves the selection as the commands made it;
+// painting on the selection takes back its levels.
 #include "imagekit.h"
 
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/window.h"
@@ -81,6 +81,23 @@ void NoSelection(uint16_t image) {
     s.SelectionBlock = 0, s.HasSelection = 0;
     // Sides and position left over from an earlier selection come back as they were.
     s.SelectionWidth = 3, s.SelectionHeight = 2, s.SelectionX = 1, s.SelectionY = 1;
+}
+
+// The layer's pixels as bytes.
+std::vector<uint8_t> Pixels(uint16_t image) {
+    const BlockHandle b = Img(image).Layer(1).PixelBlock;
+    const uint8_t* p = static_cast<const uint8_t*>(BlockTable[b].memory);
+    return std::vector<uint8_t>(p, p + BlockTable[b].size);
+}
+
+// A step as a brush stroke records it: the touched rectangle, the bottom row, saved
+// and then painted over in grey.
+void Stroke(uint16_t image, std::string_view name, uint8_t grey) {
+    const ImageSlot& s = Img(image);
+    const int32_t w = s.Width, h = s.Height;
+    SaveUndoRect(image, 1, 0, h - 1, w - 1, h - 1, name);
+    uint8_t* p = static_cast<uint8_t*>(BlockTable[V(s.Layer(1).PixelBlock)].memory) + size_t(h - 1) * w * 4;
+    for (int32_t x = 0; x < w; ++x) p[4 * x] = p[4 * x + 1] = p[4 * x + 2] = grey, p[4 * x + 3] = 0;
 }
 
 class SelUndo : public itest::ImageTest {
@@ -190,22 +207,22 @@ void Start(uint16_t image, bool fromNone) {
     else PlaceSelection(image, -2, 3, 9, 6);
 }
 
-TEST_F(SelUndo, EveryCommandIsOneStepThatGivesTheSelectionBackWhole) {
+TEST_F(SelUndo, EveryCommandLeavesTheStepBeforeItForUndo) {
     for (const Command& c : Commands()) {
         SCOPED_TRACE(std::string(c.name) + (c.fromNone ? " from none" : " over a selection"));
         Start(image, c.fromNone);
+        const std::vector<uint8_t> unpainted = Pixels(image);
+        Stroke(image, "brush", 40);
         const SelState before = Capture(image);
-        const itest::BlockUse blocks = Blocks();
-        Img(image).Changed = 0;
         c.run(*this, image);
-        ASSERT_NE(Capture(image), before) << "the command changed the selection";
-        ASSERT_EQ(UndoCount(image), 1);
-        EXPECT_EQ(UndoOperation(image), c.name);
+        const SelState made = Capture(image);
+        ASSERT_NE(made, before) << "the command changed the selection";
+        ASSERT_EQ(UndoCount(image), 1) << "the command recorded no step of its own";
+        EXPECT_EQ(UndoOperation(image), "brush");
         UndoStep(image);
-        EXPECT_EQ(Capture(image), before);
+        EXPECT_EQ(Pixels(image), unpainted) << "undo takes the stroke back";
+        EXPECT_EQ(Capture(image), made) << "and leaves the selection as the command made it";
         EXPECT_EQ(UndoCount(image), 0);
-        EXPECT_EQ(V(Img(image).Changed), 1);
-        EXPECT_EQ(Blocks(), blocks) << "the replaced selection and the step's copy are given back";
     }
 }
 
@@ -222,24 +239,33 @@ TEST_F(SelUndo, WithoutUndoStepsNothingIsRecorded) {
     }
 }
 
-TEST_F(SelUndo, StepsComeBackNewestFirst) {
+TEST_F(SelUndo, SelectionCommandsTakeNoPlaceInAFullHistory) {
+    // Two steps of room: selection commands between the strokes would push the first out.
+    UndoSteps = 2;
     NoSelection(image);
-    const SelState none = Capture(image);
+    const std::vector<uint8_t> unpainted = Pixels(image);
+    Stroke(image, "brush", 40);
+    const std::vector<uint8_t> brushed = Pixels(image);
     ApplySelectionShape(image, 1, 1, 1, 4, 3, MarqueeReplace);
-    const SelState marquee = Capture(image);
     InvertSelection(image);
-    const SelState inverted = Capture(image);
+    Stroke(image, "fill", 80);
+    FlipSelectionVertical(image);
+    SmoothSelectionBorder(image);
+    ExpandSelectionBorder(image);
+    const SelState last = Capture(image);
+    ASSERT_EQ(UndoCount(image), 2);
+    EXPECT_EQ(UndoOperation(image), "fill");
+    UndoStep(image);
+    EXPECT_EQ(Pixels(image), brushed);
+    EXPECT_EQ(UndoOperation(image), "brush");
+    UndoStep(image);
+    EXPECT_EQ(Pixels(image), unpainted);
+    EXPECT_EQ(Capture(image), last);
     Deselect(image);
-    EXPECT_EQ(UndoOperation(image), "deselect");
-    UndoStep(image);
-    EXPECT_EQ(Capture(image), inverted);
-    EXPECT_EQ(UndoOperation(image), "invert selection");
-    UndoStep(image);
-    EXPECT_EQ(Capture(image), marquee);
-    UndoStep(image);
-    EXPECT_EQ(Capture(image), none);
+    SelectAll(image);
+    EXPECT_EQ(UndoCount(image), 0);
     UndoStep(image);   // an empty history: nothing happens
-    EXPECT_EQ(Capture(image), none);
+    EXPECT_EQ(Pixels(image), unpainted);
 }
 
 TEST_F(SelUndo, PaintingOnTheSelectionTakesBackItsLevelsNotTheMask) {
@@ -287,27 +313,22 @@ TEST_F(SelUndo, PaintingOnTheSelectionTakesBackItsLevelsNotTheMask) {
         }
 }
 
-TEST_F(SelUndo, ALargeSelectionsStepIsFreedWhenTheHistoryDropsIt) {
+TEST_F(SelUndo, ALargeSelectionCostsTheHistoryNothing) {
     const uint16_t big = CreateImage(1000, 800, 72, "big", 2);
     ASSERT_NE(big, 0);
-    UndoSteps = 2;
     const itest::BlockUse bare = Blocks();
-    SelectAll(big);                 // step 1 holds no copy: there was no selection
-    InvertSelection(big);           // step 2 holds 800000 bytes
-    const itest::BlockUse two = Blocks();
-    EXPECT_EQ(two.count, bare.count + 2);
-    EXPECT_EQ(two.bytes, bare.bytes + 2 * 800000);
-    InvertSelection(big);           // step 1 goes, step 3 copies the levels
-    InvertSelection(big);           // step 2 goes with its copy
-    EXPECT_EQ(UndoCount(big), 2);
-    EXPECT_EQ(Blocks(), (itest::BlockUse{two.count + 1, two.bytes + 800000}));
-    EXPECT_EQ(UndoBytes(), int64_t(2) * 1000 * 800 * 4);
-    DiscardUndo(big);
+    SelectAll(big);
+    InvertSelection(big);
+    InvertSelection(big);
+    FlipSelectionHorizontal(big);
+    // The selection's own levels and nothing more.
     EXPECT_EQ(Blocks(), (itest::BlockUse{bare.count + 1, bare.bytes + 800000}));
+    EXPECT_EQ(UndoCount(big), 0);
+    EXPECT_EQ(UndoBytes(), 0);
 }
 
-// The marquee by the mouse: a release records one step, a cancelled drag none.
-TEST_F(SelUndo, TheMarqueeDragRecordsOnReleaseNotWhenCancelled) {
+// The marquee by the mouse: neither a release nor a cancelled drag records a step.
+TEST_F(SelUndo, TheMarqueeDragLeavesTheStrokeBeforeItForUndo) {
     vgmem::Reset();
     BlockHandle view = 0;
     AllocBlock(view, 12 * 8 * BytesPerPixel);
@@ -333,17 +354,21 @@ TEST_F(SelUndo, TheMarqueeDragRecordsOnReleaseNotWhenCancelled) {
         VgPoll();
     };
     PlaceSelection(image, -2, 3, 9, 6);
+    const std::vector<uint8_t> unpainted = Pixels(image);
+    Stroke(image, "brush", 40);
     const SelState before = Capture(image);
     const std::string to = "move " + std::to_string(ox + 5) + " " + std::to_string(oy + 4);
     drag({to, "down right", "up right", "up left"});
     EXPECT_EQ(Capture(image), before);
-    EXPECT_EQ(UndoCount(image), 0) << "a cancelled drag records nothing";
+    EXPECT_EQ(UndoCount(image), 1) << "a cancelled drag records nothing";
     drag({to, "up left"});
     EXPECT_EQ(GetSelectionPixel(image, 5, 4), 255);
-    ASSERT_EQ(UndoCount(image), 1);
-    EXPECT_EQ(UndoOperation(image), "select");
+    const SelState made = Capture(image);
+    ASSERT_EQ(UndoCount(image), 1) << "a finished drag records nothing";
+    EXPECT_EQ(UndoOperation(image), "brush");
     UndoStep(image);
-    EXPECT_EQ(Capture(image), before);
+    EXPECT_EQ(Pixels(image), unpainted);
+    EXPECT_EQ(Capture(image), made);
     CurrentTool = 0;
     MarqueeShape = 0;
     vgmem::Reset();

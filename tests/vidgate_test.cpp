@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "vidgate/vgmem.h"
+#include "win32/win32.h"
 #include "xvfb_kit.h"
 #include "vidgate/vidgate.h"
 
@@ -344,9 +347,37 @@ TEST(VidgateSdl, NoDisplayMeansNoGateway) {
     ExpectChildPassed(status);
 }
 
+// Flushed rectangles are collected and shown together: many flushed pixels
+// cost less than a few whole presents, and whatever was flushed shows by the
+// next poll, during a wait that does not poll, and after a refresh wait.
+TEST(VidgateSdl, FlushesAreShownTogetherAndNeverLeftHidden) {
+    if (!ToolExists("Xvfb") || !ToolExists("import")) GTEST_SKIP() << "Xvfb or import is not installed";
+    Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    const std::string dir = TempDir();
+    const int status = RunChild("CollectedFlushes", server.Name().c_str(), dir);
+    std::filesystem::remove_all(dir);
+    ExpectChildPassed(status);
+}
+
+// A full-screen mode smaller than the desktop (no window manager to size the
+// window) covers the desktop with the whole frame scaled into it, and pointer
+// positions come back as the frame pixel shown under them.
+TEST(VidgateSdl, FullScreenShowsTheWholeFrameAndPointsExactly) {
+    for (const char* tool : {"Xvfb", "xdotool", "import", "xwininfo"})
+        if (!ToolExists(tool)) GTEST_SKIP() << tool << " is not installed";
+    Xvfb server;
+    if (!server.Start()) GTEST_SKIP() << "Xvfb could not start";
+    if (!Sh("DISPLAY=" + server.Name() + " xdotool getmouselocation")) GTEST_SKIP() << "xdotool cannot reach Xvfb";
+    const std::string dir = TempDir();
+    const int status = RunChild("FullScreen", server.Name().c_str(), dir);
+    std::filesystem::remove_all(dir);
+    ExpectChildPassed(status);
+}
+
 // Runs only inside the children that the VidgateSdl tests start.
 class VidgateSdlChild : public ::testing::Test {
-protected:
+public:
     std::string dir;
     unsigned long xid = 0;
     void SetUp() override {
@@ -561,6 +592,222 @@ TEST_F(VidgateSdlChild, DISABLED_KeysClicksAndPicture) {
     Ord<VgProc7>(7)();
     Ord<VgProc2>(2)();
     EXPECT_EQ(VgSdlWindow(), nullptr);
+}
+
+// CPU time of the whole process (the renderer's threads included), in seconds.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void FillRect(uint32_t* fb, int32_t row, int x1, int y1, int x2, int y2, uint32_t colour) {
+    for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x) fb[y * row + x] = colour;
+}
+
+TEST_F(VidgateSdlChild, DISABLED_CollectedFlushes) {
+    Ord<VgProc36>(36)(2, 1);
+    ASSERT_NE(Ord<VgProc1>(1)(nullptr), 0) << "SDL could not open the X display";
+    ASSERT_NE(Ord<VgProc11>(11)(320, 240, 32, 0), 0);
+    int32_t w = 0, h = 0, row = 0;
+    auto* fb = static_cast<uint32_t*>(Ord<VgProc4>(4)(&w, &h, &row));
+    ASSERT_NE(fb, nullptr);
+    uintptr_t q[2] = {0, 0};
+    Ord<VgProc39>(39)(1, q);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(reinterpret_cast<SDL_Window*>(q[0]), &info));
+    xid = info.info.x11.window;
+    const uint32_t red = 0x00FF0000, blue = 0x000000FF, green = 0x0000FF00;
+    FillRect(fb, row, 0, 0, w - 1, h - 1, red);
+    Ord<VgProc7>(7)();
+    std::vector<int> keys;
+    PollUntil([] { return false; }, keys, 200);  // let the window map
+
+    // Each whole present is shown at once; 2,000 flushed pixels together cost
+    // less than 20 of those.
+    double t0 = ProcessCpuSeconds();
+    for (int i = 0; i < 20; ++i) Ord<VgProc7>(7)();
+    const double presents = ProcessCpuSeconds() - t0;
+    t0 = ProcessCpuSeconds();
+    for (int i = 0; i < 2000; ++i) {
+        const int x = (i * 7) % w, y = (i * 3) % h;
+        fb[y * row + x] = blue;
+        Ord<VgProc8>(8)(x, y, x, y);
+    }
+    const double pixels = ProcessCpuSeconds() - t0;
+    EXPECT_LT(pixels, presents) << "2000 flushed pixels took " << pixels << " s of CPU, 20 presents " << presents;
+
+    // Flushes right after a present wait; a wait that does not poll shows them,
+    // and a pixel drawn inside their bounds but not flushed stays hidden.
+    FillRect(fb, row, 0, 0, w - 1, h - 1, red);
+    Ord<VgProc7>(7)();
+    FillRect(fb, row, 10, 10, 29, 29, blue);
+    Ord<VgProc8>(8)(10, 10, 29, 29);
+    FillRect(fb, row, 100, 10, 119, 29, green);   // drawn, never flushed
+    FillRect(fb, row, 200, 200, 219, 219, blue);
+    Ord<VgProc8>(8)(200, 200, 219, 219);
+    const std::string during = dir + "/during.png";
+    ASSERT_TRUE(Sh("(sleep 0.4; import -window " + std::to_string(xid) + " png:" + during + ") &"));
+    Sleep(1500);
+    Png png;
+    ASSERT_TRUE(ReadPng(during, png)) << "no screenshot was taken during the wait";
+    EXPECT_EQ(png.At(15, 15), blue);
+    EXPECT_EQ(png.At(210, 210), blue);
+    EXPECT_EQ(png.At(110, 20), red);
+
+    // The next poll once a refresh has passed.
+    Ord<VgProc7>(7)();
+    FillRect(fb, row, 10, 100, 29, 119, blue);
+    Ord<VgProc8>(8)(10, 100, 29, 119);
+    PollUntil([] { return false; }, keys, 60);
+    ASSERT_TRUE(Grab(png));
+    EXPECT_EQ(png.At(20, 110), blue);
+
+    // A refresh wait shows what waits, and the first flush after it at once.
+    Ord<VgProc7>(7)();
+    FillRect(fb, row, 250, 10, 269, 29, blue);
+    Ord<VgProc8>(8)(250, 10, 269, 29);
+    VgWaitRefresh();
+    FillRect(fb, row, 250, 100, 269, 119, blue);
+    Ord<VgProc8>(8)(250, 100, 269, 119);
+    ASSERT_TRUE(Grab(png));
+    EXPECT_EQ(png.At(260, 20), blue);
+    EXPECT_EQ(png.At(260, 110), blue);
+
+    // A mode change drops what a larger mode left waiting.
+    ASSERT_NE(Ord<VgProc11>(11)(640, 480, 32, 0), 0);
+    fb = static_cast<uint32_t*>(Ord<VgProc4>(4)(&w, &h, &row));
+    ASSERT_NE(fb, nullptr);
+    Ord<VgProc7>(7)();
+    FillRect(fb, row, 600, 400, 639, 479, blue);
+    Ord<VgProc8>(8)(600, 400, 639, 479);
+    ASSERT_NE(Ord<VgProc11>(11)(160, 120, 32, 0), 0);
+    PollUntil([] { return false; }, keys, 60);
+    Ord<VgProc2>(2)();
+}
+
+// The frame's own coordinates as its colour: x in bits 10 to 19, y in bits 0 to 9.
+uint32_t CoordColour(int x, int y) { return (uint32_t(x) << 10) | uint32_t(y); }
+int CoordX(uint32_t c) { return int(c >> 10); }
+int CoordY(uint32_t c) { return int(c & 1023); }
+
+// A full-screen mode of w x h on the 1024 x 768 desktop: the window covers the
+// desktop, and the screenshot shows every frame pixel where nearest scaling
+// with the aspect kept puts it (black around); none is lost.
+void ExpectWholeFrameScaled(VidgateSdlChild& t, int w, int h, Png& png) {
+    ASSERT_NE(Ord<VgProc11>(11)(w, h, 32, 1), 0);
+    int32_t fw = 0, fh = 0, row = 0;
+    auto* fb = static_cast<uint32_t*>(Ord<VgProc4>(4)(&fw, &fh, &row));
+    ASSERT_NE(fb, nullptr);
+    ASSERT_EQ(fw, w);
+    ASSERT_EQ(fh, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) fb[y * row + x] = CoordColour(x, y);
+    Ord<VgProc7>(7)();
+    std::vector<int> keys;
+    xkit::Geometry g;
+    PollUntil([&] { return xkit::WindowGeometry("", std::to_string(t.xid), g) && g.w == 1024 && g.h == 768; },
+              keys, 3000);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    ASSERT_EQ(g.w, 1024);
+    ASSERT_EQ(g.h, 768);
+    Ord<VgProc7>(7)();
+    PollUntil([] { return false; }, keys, 100);
+    ASSERT_TRUE(t.Grab(png));
+    ASSERT_EQ(png.w, 1024);
+    ASSERT_EQ(png.h, 768);
+    const double scale = std::min(1024.0 / w, 768.0 / h);
+    const int sw = int(std::lround(w * scale)), sh = int(std::lround(h * scale));
+    const int ox0 = (1024 - sw) / 2, oy0 = (768 - sh) / 2;
+    int wrong = 0;
+    std::vector<bool> seen(size_t(w) * h, false);
+    for (int oy = 0; oy < 768; ++oy)
+        for (int ox = 0; ox < 1024; ++ox) {
+            const uint32_t c = png.At(ox, oy);
+            uint32_t want = 0;
+            if (ox >= ox0 && ox < ox0 + sw && oy >= oy0 && oy < oy0 + sh) {
+                want = CoordColour(xkit::NearestSource(ox - ox0, w, sw), xkit::NearestSource(oy - oy0, h, sh));
+                seen[size_t(CoordY(want)) * w + CoordX(want)] = true;
+            }
+            if (c != want && wrong++ < 5)
+                ADD_FAILURE() << "at " << ox << "," << oy << " frame pixel " << CoordX(c) << "," << CoordY(c)
+                              << " instead of " << CoordX(want) << "," << CoordY(want);
+        }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0) << "frame pixels not on the screen";
+}
+
+TEST_F(VidgateSdlChild, DISABLED_FullScreen) {
+    Ord<VgProc36>(36)(2, 1);
+    ASSERT_NE(Ord<VgProc1>(1)(nullptr), 0) << "SDL could not open the X display";
+    Ord<VgProc34>(34)(1, Record);
+    ASSERT_NE(Ord<VgProc11>(11)(320, 240, 32, 0), 0);
+    uintptr_t q[2] = {0, 0};
+    Ord<VgProc39>(39)(1, q);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(reinterpret_cast<SDL_Window*>(q[0]), &info));
+    xid = info.info.x11.window;
+    const std::string window = std::to_string(xid);
+
+    Png png;
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameScaled(*this, 640, 480, png));
+
+    // The pointer over an output pixel gives the frame pixel the screenshot
+    // shows there, across the run boundaries of the scaling too; each target is
+    // reached from a far point, so that every move reports a new position.
+    struct Spot {
+        int x, y;
+    };
+    const Spot spots[] = {{0, 0},     {1, 1},     {2, 2},     {3, 3},     {4, 4},     {5, 5},    {6, 6},
+                          {7, 7},     {8, 8},     {511, 383}, {512, 384}, {513, 385}, {1021, 765},
+                          {1022, 766}, {1023, 767}, {801, 3},  {3, 601}};
+    std::vector<int> keys;
+    int32_t fx = -1, fy = -1;
+    auto at = [&](int x, int y) {
+        return [&fx, &fy, x, y] {
+            for (const PointerEvent& e : g_events) fx = e.x, fy = e.y;
+            g_events.clear();
+            return fx == x && fy == y;
+        };
+    };
+    for (const Spot& spot : spots) {
+        SCOPED_TRACE(std::to_string(spot.x) + "," + std::to_string(spot.y));
+        const uint32_t shown = png.At(spot.x, spot.y);
+        ASSERT_TRUE(Xdo("mousemove --window " + window + " 700 300"));
+        PollUntil(at(437, 187), keys, 2000);
+        ASSERT_TRUE(Xdo("mousemove --window " + window + " " + std::to_string(spot.x) + " " + std::to_string(spot.y)));
+        EXPECT_TRUE(PollUntil(at(CoordX(shown), CoordY(shown)), keys, 2000))
+            << "frame pixel " << fx << "," << fy << " where " << CoordX(shown) << "," << CoordY(shown) << " shows";
+    }
+    // A click there as well.
+    g_events.clear();
+    ASSERT_TRUE(Xdo("mousemove --window " + window + " 6 13 click 1"));
+    const uint32_t under = png.At(6, 13);
+    EXPECT_TRUE(PollUntil([&] {
+        for (const PointerEvent& e : g_events)
+            if (e.flags == 1) return e.x == CoordX(under) && e.y == CoordY(under);
+        return false;
+    }, keys));
+
+    // Back to a window of the frame's own size, then full screen again at
+    // another size and at another aspect (black bars above and below).
+    ASSERT_NE(Ord<VgProc11>(11)(320, 240, 32, 0), 0);
+    xkit::Geometry g;
+    PollUntil([&] { return xkit::WindowGeometry("", window, g) && g.w == 320 && g.h == 240; }, keys, 3000);
+    EXPECT_EQ(g.w, 320);
+    EXPECT_EQ(g.h, 240);
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameScaled(*this, 800, 600, png));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeFrameScaled(*this, 640, 400, png));
+    ASSERT_TRUE(Xdo("mousemove --window " + window + " 700 10"));   // over the bar: the top row
+    EXPECT_TRUE(PollUntil([&] {
+        for (const PointerEvent& e : g_events) fx = e.x, fy = e.y;
+        return fx == xkit::NearestSource(700, 640, 1024) && fy == 0;
+    }, keys));
+    Ord<VgProc2>(2)();
 }
 
 TEST_F(VidgateSdlChild, DISABLED_NoDisplay) {

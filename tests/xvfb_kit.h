@@ -357,6 +357,31 @@ inline bool Key(const std::string& display, const std::string& window, const std
     return ok;
 }
 
+// Where the X server has window on display ("" for the DISPLAY of the
+// environment): its upper-left corner on the screen and its size; false when
+// xwininfo cannot tell.
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+inline bool WindowGeometry(const std::string& display, const std::string& window, Geometry& g) {
+    const std::string text =
+        ShOut((display.empty() ? "" : "DISPLAY=" + display + " ") + "xwininfo -id " + window +
+              " | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} "
+              "/Height:/{h=$2} END{print x, y, w, h}'");
+    return std::sscanf(text.c_str(), "%d %d %d %d", &g.x, &g.y, &g.w, &g.h) == 4 && g.w > 0 && g.h > 0;
+}
+
+// The frame pixel that the output pixel o of a frame of size frame, scaled to
+// size shown, lies over: the one under the output pixel's centre.
+inline int NearestSource(int o, int frame, int shown) { return int((int64_t(2 * o + 1) * frame) / (int64_t(2) * shown)); }
+// The first output pixel that frame pixel f shows on (the inverse of NearestSource).
+inline int FirstShown(int f, int frame, int shown) {
+    int o = int(int64_t(f) * shown / frame);
+    while (o > 0 && NearestSource(o - 1, frame, shown) >= f) --o;
+    while (NearestSource(o, frame, shown) < f) ++o;
+    return o;
+}
+
 // Pixels of a rectangle of a screenshot that are (CountColor) or are not (CountNot) one colour.
 inline int CountColor(const Png& png, int x1, int y1, int x2, int y2, uint32_t color) {
     int n = 0;

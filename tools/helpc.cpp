@@ -10,11 +10,12 @@
 //   size 240 270              width and height in pixels
 //   background ff ff ee       red, green, blue in hex
 //   picture 8 8 logo          a picture of the sources at x, y
-//   link 10 200 idx Index     a link at x, y to the page with the key, its text
 //   text 10 40                lines of text at x, y, 12 rows apart, up to "end"
 //   A line; {b} bold, {n} normal, {t} the pen to column 80
 //   end
-// Coordinates run 0..255. A picture source (name.pic) is a 6-bit palette picture:
+// Coordinates run 0..255; the lines of one text record may run below 255. Pages
+// do not refer to one another: the viewer shows the page the Help menu asks for.
+// A picture source (name.pic) is a 6-bit palette picture:
 //   picture logo
 //   size 16 16
 //   legend
@@ -197,17 +198,6 @@ void ReadPage(const PendingPage& src) {
             Word(p.content, Coordinate(file, ln, x));
             Word(p.content, Coordinate(file, ln, y));
             Word(p.content, it->second.number);
-        } else if (word == "link") {
-            int x, y;
-            std::string key, text;
-            s >> x >> y >> key;
-            std::getline(s >> std::ws, text);
-            if (key.empty() || key.size() > 8 || text.empty()) Fail(file, ln, "link needs a key and a text");
-            p.content.push_back(3);
-            Word(p.content, Coordinate(file, ln, x));
-            Word(p.content, Coordinate(file, ln, y));
-            Stored(p.content, key);
-            Stored(p.content, Markup(file, ln, text));
         } else if (word == "text") {
             int x, y;
             s >> x >> y;

@@ -190,10 +190,17 @@ static void Ord8(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     s.backend->Present(x1, y1, x2, y2);
 }
 
+static void ShowCollected(bool now) {
+    State& s = S();
+    if (s.ready && s.modeOpen && s.backend->ShowPending) s.backend->ShowPending(now);
+}
+
+// The whole screen is shown at once: it is what a display's speed is measured by.
 static void Ord7() {
     State& s = S();
     if (!s.modeOpen) return;
     s.backend->Present(0, 0, s.width - 1, s.height - 1);
+    ShowCollected(true);
 }
 
 // Hands on waiting input. Pointer events reach the handler; only events up to
@@ -202,6 +209,8 @@ static void Ord7() {
 static int32_t Ord17() {
     State& s = S();
     if (!s.ready) return 0;
+    // What the loop drew before asking for input is shown (once a refresh).
+    ShowCollected(false);
     s.backend->Pump();
     bool buttonsChanged = false;
     while (!s.queue.empty() && !buttonsChanged) {
@@ -372,6 +381,8 @@ void VgWaitRefresh() {
     State& s = S();
     if (s.ready && s.modeOpen && s.backend->WaitRefresh) s.backend->WaitRefresh();
 }
+
+void VgShowPending() { ShowCollected(true); }
 
 bool VgCloseRequested() { return S().closeRequested; }
 

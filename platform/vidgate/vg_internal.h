@@ -22,7 +22,8 @@ struct Backend {
     const char* name;
     bool (*Init)();                                   // false when no display can be had
     bool (*OpenMode)(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen); // sizes may be chosen
-    void (*Present)(int32_t x1, int32_t y1, int32_t x2, int32_t y2);        // from State.frame
+    // Takes a rectangle of State.frame to show: at once, or collected until ShowPending.
+    void (*Present)(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void (*Close)();
     void (*Pump)();                                   // moves system events into the queue
     void (*Warp)(int32_t x, int32_t y);
@@ -32,6 +33,9 @@ struct Backend {
     void (*WaitRefresh)();
     void (*SetPointerConfine)(bool captured);         // pointer capture while a button is held
     void (*PaletteChanged)();                         // 8-bit: the shown screen follows the new palette
+    // Shows the collected rectangles: with now at once, else once a display
+    // refresh has passed since the last showing (nullptr: Present shows at once).
+    void (*ShowPending)(bool now);
 };
 
 struct State {

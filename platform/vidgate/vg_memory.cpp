@@ -67,8 +67,21 @@ static bool MemOpenMode(int32_t& w, int32_t& h, int32_t, bool) {
 
 static void MemPresent(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     ++g_presents;
-    for (int y = y1; y <= y2; ++y)
-        for (int x = x1; x <= x2; ++x) g_shown[size_t(y) * g_shownW + x] = FramePixelRgb(x, y);
+    const State& s = S();
+    for (int y = y1; y <= y2; ++y) {
+        uint32_t* shown = g_shown.data() + size_t(y) * g_shownW;
+        int x = x1;
+        // 32-bit rows inside the frame are copied without the colour mapping of each pixel.
+        if (s.modeOpen && s.bpp == 32 && y >= 0 && y < s.height && x1 >= 0 && x2 < s.width) {
+            const uint8_t* p = s.frame.data() + (size_t(y) * s.rowLength + size_t(x1)) * 4;
+            for (; x <= x2; ++x, p += 4) {
+                uint32_t v;
+                std::memcpy(&v, p, 4);
+                shown[x] = v & 0xFFFFFF;
+            }
+        }
+        for (; x <= x2; ++x) shown[x] = FramePixelRgb(x, y);
+    }
 }
 
 static void MemClose() {
@@ -106,7 +119,7 @@ static void MemWaitRefresh() { std::this_thread::sleep_for(std::chrono::millisec
 
 const Backend MemoryBackend = {
     "memory", MemInit, MemOpenMode, MemPresent, MemClose, MemPump, MemWarp, MemCaption,
-    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr,
+    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr, nullptr,
 };
 
 // ---- keys ----

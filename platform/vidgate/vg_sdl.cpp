@@ -1,5 +1,7 @@
 // The SDL2 backend: a real window (or the whole desktop) that shows the frame
-// buffer through a streaming texture, scaled to the window with the aspect kept.
+// buffer through a streaming texture of the window's size, the frame scaled
+// into it with the aspect kept; flushed rectangles are collected and shown
+// together, at most once a display refresh.
 // Every SDL event becomes one queue event in order, so the core can hand on a
 // quick press and release in two polls.
 #include <SDL.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 #include "vg_internal.h"
 
@@ -20,64 +23,129 @@ static SDL_Window* g_window = nullptr;
 static SDL_Renderer* g_renderer = nullptr;
 static SDL_Texture* g_texture = nullptr;
 static int32_t g_fbW = 0, g_fbH = 0, g_bpp = 0;
-static std::vector<uint8_t> g_shown8;   // 8-bit: palette indexes as last presented
 static int32_t g_sdlButtons = 0;        // buttons as queued
 static int32_t g_sdlMods = 0;           // modifier bits as queued
 static int32_t g_lastX = -1, g_lastY = -1;  // pointer position as queued
 static bool g_dropText = false;         // the text of a Ctrl or Alt chord is no character
 static bool g_captured = false;
 
-// ---- geometry: the frame buffer fills the window as far as the aspect allows ----
+// ---- geometry: the frame fills the renderer's output as far as its aspect allows ----
 
-struct Fit {
-    double scale;
-    int x, y, w, h;
+// Nearest-neighbour placement of the frame in the output, worked out here rather
+// than left to the renderer's sampling, so that the pixel a pointer position maps
+// to is the very pixel shown there. Output column k of the frame's place shows
+// frame column ((2k + 1) fbW) div 2w, the one under the output pixel's centre.
+struct Placement {
+    int outW = 0, outH = 0;                // renderer output, pixels
+    int x = 0, y = 0, w = 0, h = 0;        // the frame's place in it
+    std::vector<int32_t> colOf, rowOf;     // place column / row -> frame column / row
+    std::vector<int32_t> firstCol, firstRow; // frame column / row -> first place column / row at or after it
+    bool unscaled = false;
 };
 
-static Fit FitInto(int outW, int outH) {
-    Fit f{1.0, 0, 0, g_fbW, g_fbH};
-    if (g_fbW <= 0 || g_fbH <= 0 || outW <= 0 || outH <= 0) return f;
-    f.scale = std::min(double(outW) / g_fbW, double(outH) / g_fbH);
-    f.w = std::max(1, int(std::lround(g_fbW * f.scale)));
-    f.h = std::max(1, int(std::lround(g_fbH * f.scale)));
-    f.x = (outW - f.w) / 2;
-    f.y = (outH - f.h) / 2;
-    return f;
+static Placement g_place;
+static bool g_placeStale = true;        // the frame or the texture changed: place again
+
+static void NearestTable(int32_t frame, int32_t shown, std::vector<int32_t>& of, std::vector<int32_t>& first) {
+    of.resize(size_t(shown));
+    first.assign(size_t(frame) + 1, shown);
+    for (int32_t k = shown - 1; k >= 0; --k) {
+        of[size_t(k)] = int32_t((int64_t(2 * k + 1) * frame) / (int64_t(2) * shown));
+        for (int32_t f = of[size_t(k)]; f >= 0 && first[size_t(f)] > k; --f) first[size_t(f)] = k;
+    }
 }
 
-static Fit WindowFit() {
-    int ww = 0, wh = 0;
-    if (g_window) SDL_GetWindowSize(g_window, &ww, &wh);
-    return FitInto(ww, wh);
+static void PlaceFrame(int outW, int outH) {
+    Placement& p = g_place;
+    p.outW = outW;
+    p.outH = outH;
+    const double scale = std::min(double(outW) / g_fbW, double(outH) / g_fbH);
+    p.w = std::clamp(int(std::lround(g_fbW * scale)), 1, outW);
+    p.h = std::clamp(int(std::lround(g_fbH * scale)), 1, outH);
+    p.x = (outW - p.w) / 2;
+    p.y = (outH - p.h) / 2;
+    p.unscaled = p.w == g_fbW && p.h == g_fbH;
+    NearestTable(g_fbW, p.w, p.colOf, p.firstCol);
+    NearestTable(g_fbH, p.h, p.rowOf, p.firstRow);
 }
+
+static void OutputSize(int& w, int& h) {
+    w = h = 0;
+    if (!g_renderer || SDL_GetRendererOutputSize(g_renderer, &w, &h) != 0) {
+        if (g_window) SDL_GetWindowSize(g_window, &w, &h);
+    }
+}
+
+// Window coordinates (what pointer events give) in output pixels and back; they
+// differ only where the system scales windows.
+static void WindowScale(int& ww, int& wh) {
+    ww = wh = 0;
+    if (g_window) SDL_GetWindowSize(g_window, &ww, &wh);
+    if (ww <= 0 || wh <= 0) ww = g_place.outW, wh = g_place.outH;
+}
+
+static bool EnsurePlaced();
 
 // Window coordinates to frame-buffer pixels, kept on the screen.
 static void WindowToFrame(int wx, int wy, int32_t& fx, int32_t& fy) {
-    const Fit f = WindowFit();
-    fx = int32_t(std::floor((wx - f.x) / f.scale));
-    fy = int32_t(std::floor((wy - f.y) / f.scale));
-    fx = std::clamp(fx, 0, std::max(g_fbW - 1, 0));
-    fy = std::clamp(fy, 0, std::max(g_fbH - 1, 0));
+    fx = fy = 0;
+    if (!EnsurePlaced()) return;
+    const Placement& p = g_place;
+    int ww, wh;
+    WindowScale(ww, wh);
+    const int64_t ox = p.outW == ww ? wx : int64_t(std::floor((wx + 0.5) * p.outW / ww));
+    const int64_t oy = p.outH == wh ? wy : int64_t(std::floor((wy + 0.5) * p.outH / wh));
+    fx = p.colOf[size_t(std::clamp<int64_t>(ox - p.x, 0, p.w - 1))];
+    fy = p.rowOf[size_t(std::clamp<int64_t>(oy - p.y, 0, p.h - 1))];
 }
 
+// The middle of the output run that shows frame pixel (fx, fy), in window coordinates.
 static void FrameToWindow(int32_t fx, int32_t fy, int& wx, int& wy) {
-    const Fit f = WindowFit();
-    wx = f.x + int(std::floor((fx + 0.5) * f.scale));
-    wy = f.y + int(std::floor((fy + 0.5) * f.scale));
+    wx = wy = 0;
+    if (!EnsurePlaced()) return;
+    const Placement& p = g_place;
+    fx = std::clamp(fx, 0, g_fbW - 1);
+    fy = std::clamp(fy, 0, g_fbH - 1);
+    auto middle = [](const std::vector<int32_t>& first, int32_t f, int32_t shown) {
+        const int32_t a = first[size_t(f)], b = first[size_t(f) + 1];
+        return std::min(b > a ? (a + b - 1) / 2 : a, shown - 1);
+    };
+    const int ox = p.x + middle(p.firstCol, fx, p.w), oy = p.y + middle(p.firstRow, fy, p.h);
+    int ww, wh;
+    WindowScale(ww, wh);
+    wx = p.outW == ww ? ox : int(std::floor((ox + 0.5) * ww / p.outW));
+    wy = p.outH == wh ? oy : int(std::floor((oy + 0.5) * wh / p.outH));
 }
 
 // ---- showing ----
 
-static void Render() {
-    if (!g_renderer || !g_texture) return;
-    int ow = 0, oh = 0;
-    if (SDL_GetRendererOutputSize(g_renderer, &ow, &oh) != 0) SDL_GetWindowSize(g_window, &ow, &oh);
-    const Fit f = FitInto(ow, oh);
-    const SDL_Rect dst{f.x, f.y, f.w, f.h};
-    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_renderer);
-    SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
-    SDL_RenderPresent(g_renderer);
+// What the screen shows, at frame size, 0x00RRGGBB: the rectangles flushed so far.
+// The rectangles flushed since the last showing are collected in one dirty box and
+// shown together, at most once a display refresh: a lasso outline flushed pixel by
+// pixel then costs one present, not one a pixel. Polls show what waits once a
+// refresh has passed; a wait that does not poll (VgShowPending, the refresh wait)
+// and a whole-screen present show it at once.
+static std::vector<uint32_t> g_shown;
+static std::vector<uint8_t> g_shown8;   // 8-bit: palette indexes as flushed
+static bool g_dirty = false;
+static int32_t g_dirtyX1 = 0, g_dirtyY1 = 0, g_dirtyX2 = -1, g_dirtyY2 = -1;
+static int64_t g_lastShowUs = 0;        // when the screen was last presented
+static int64_t g_periodUs = 16667;      // one refresh of the display
+static bool g_refreshBegun = false;     // a refresh wait just ended: the next flush shows at once
+
+static int64_t NowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+static void MarkDirty(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!g_dirty) {
+        g_dirty = true;
+        g_dirtyX1 = x1, g_dirtyY1 = y1, g_dirtyX2 = x2, g_dirtyY2 = y2;
+        return;
+    }
+    g_dirtyX1 = std::min(g_dirtyX1, x1), g_dirtyY1 = std::min(g_dirtyY1, y1);
+    g_dirtyX2 = std::max(g_dirtyX2, x2), g_dirtyY2 = std::max(g_dirtyY2, y2);
 }
 
 // 15- and 16-bit pixels as 0x00RRGGBB, the low bits filled from the high ones
@@ -103,62 +171,141 @@ static void MakeLut() {
     }
 }
 
-// Converts a rectangle into the texture (0x00RRGGBB): 8-bit pixels through the
-// palette from the indexes last presented, 15 and 16 bits through the table,
-// 32 bits as they are.
-static void Upload(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!g_texture) return;
-    State& s = S();
-    const SDL_Rect r{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+static uint32_t PaletteRgb(uint8_t index) {
+    const uint8_t* e = S().palette[index];
+    return (uint32_t(e[0]) << 16) | (uint32_t(e[1]) << 8) | e[2];
+}
+
+// Takes a flushed rectangle of the frame buffer into the shown picture:
+// 8-bit pixels through the palette, 15 and 16 bits through the table, 32 bits
+// as they are (the texture reads no fourth byte).
+static void TakeRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const State& s = S();
+    const size_t n = size_t(x2 - x1 + 1);
+    for (int32_t y = y1; y <= y2; ++y) {
+        uint32_t* out = g_shown.data() + size_t(y) * g_fbW + x1;
+        if (g_bpp == 32) {
+            const uint8_t* src = s.frame.data() + (size_t(y) * s.rowLength + x1) * 4;
+            if (n == 1) std::memcpy(out, src, 4);   // a lone pixel without the call
+            else std::memcpy(out, src, n * 4);
+        } else if (g_bpp == 8) {
+            uint8_t* idx = g_shown8.data() + size_t(y) * g_fbW + x1;
+            std::memcpy(idx, s.frame.data() + size_t(y) * s.rowLength + x1, n);
+            for (size_t i = 0; i < n; ++i) out[i] = PaletteRgb(idx[i]);
+        } else {
+            const uint8_t* src = s.frame.data() + (size_t(y) * s.rowLength + x1) * 2;
+            for (size_t i = 0; i < n; ++i) {
+                uint16_t v;
+                std::memcpy(&v, src + i * 2, 2);
+                out[i] = g_lut[v];
+            }
+        }
+    }
+    MarkDirty(x1, y1, x2, y2);
+}
+
+// Copies the dirty box of the shown picture into the texture, scaled to the
+// frame's place in the output.
+static void UploadDirty() {
+    if (!g_dirty) return;
+    g_dirty = false;
+    const Placement& p = g_place;
+    const int32_t kx1 = p.firstCol[size_t(g_dirtyX1)], kx2 = p.firstCol[size_t(g_dirtyX2) + 1] - 1;
+    const int32_t ky1 = p.firstRow[size_t(g_dirtyY1)], ky2 = p.firstRow[size_t(g_dirtyY2) + 1] - 1;
+    if (kx1 > kx2 || ky1 > ky2) return;   // a shrunk frame shows none of these pixels
+    const SDL_Rect r{p.x + kx1, p.y + ky1, kx2 - kx1 + 1, ky2 - ky1 + 1};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(g_texture, &r, &pixels, &pitch) != 0) return;
-    auto* out = static_cast<uint8_t*>(pixels);
-    for (int y = y1; y <= y2; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(out + size_t(y - y1) * pitch);
-        if (g_bpp == 8) {
-            const uint8_t* idx = g_shown8.data() + size_t(y) * g_fbW + x1;
-            for (int x = 0; x < r.w; ++x) {
-                const uint8_t* e = s.palette[idx[x]];
-                row[x] = (uint32_t(e[0]) << 16) | (uint32_t(e[1]) << 8) | e[2];
-            }
-        } else if (g_bpp == 32) {
-            std::memcpy(row, s.frame.data() + (size_t(y) * s.rowLength + x1) * 4, size_t(r.w) * 4);
+    for (int32_t ky = ky1; ky <= ky2; ++ky) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + size_t(ky - ky1) * pitch);
+        const uint32_t* src = g_shown.data() + size_t(p.rowOf[size_t(ky)]) * g_fbW;
+        if (p.unscaled) {
+            std::memcpy(row, src + kx1, size_t(r.w) * 4);
         } else {
-            const uint8_t* src = s.frame.data() + (size_t(y) * s.rowLength + x1) * 2;
-            for (int x = 0; x < r.w; ++x) {
-                uint16_t v;
-                std::memcpy(&v, src + size_t(x) * 2, 2);
-                row[x] = g_lut[v];
-            }
+            const int32_t* col = p.colOf.data() + kx1;
+            for (int i = 0; i < r.w; ++i) row[i] = src[col[i]];
         }
     }
     SDL_UnlockTexture(g_texture);
 }
 
-static void SdlPresent(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    if (!g_texture) return;
-    State& s = S();
-    if (g_bpp == 8) {
-        for (int y = y1; y <= y2; ++y)
-            std::memcpy(g_shown8.data() + size_t(y) * g_fbW + x1,
-                        s.frame.data() + size_t(y) * s.rowLength + x1, size_t(x2 - x1 + 1));
+static bool MakeTexture(int w, int h) {
+    if (g_texture) SDL_DestroyTexture(g_texture);
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!g_texture) return false;
+    // Black around the frame's place.
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) == 0) {
+        std::memset(pixels, 0, size_t(pitch) * h);
+        SDL_UnlockTexture(g_texture);
     }
-    Upload(x1, y1, x2, y2);
-    Render();
+    return true;
+}
+
+// The frame placed for the current output, with a texture of the output's size;
+// a new placement shows the whole picture again. False when no texture can be had.
+static bool EnsurePlaced() {
+    if (!g_renderer || g_fbW <= 0 || g_fbH <= 0) return false;
+    int ow, oh;
+    OutputSize(ow, oh);
+    if (ow <= 0 || oh <= 0) ow = g_fbW, oh = g_fbH;
+    if (!g_placeStale && g_texture && ow == g_place.outW && oh == g_place.outH) return true;
+    if (!MakeTexture(ow, oh)) {
+        g_placeStale = true;
+        return false;
+    }
+    PlaceFrame(ow, oh);
+    g_placeStale = false;
+    MarkDirty(0, 0, g_fbW - 1, g_fbH - 1);
+    return true;
+}
+
+// Presents the shown picture with whatever was flushed since the last time.
+static void Show() {
+    if (!EnsurePlaced()) return;
+    UploadDirty();
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    SDL_RenderPresent(g_renderer);
+    g_lastShowUs = NowUs();
+    g_refreshBegun = false;
+}
+
+// The clock is read for the first flush after a showing and then for every
+// 64th: a burst of single pixels should cost what writing them costs, and the
+// clock is dearer than that on some machines.
+static void SdlPresent(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    static uint32_t sinceClock = 0;
+    if (g_shown.empty()) return;
+    const bool first = !g_dirty;
+    TakeRect(x1, y1, x2, y2);
+    if (!first && !g_refreshBegun && ++sinceClock < 64) return;
+    sinceClock = 0;
+    if (g_refreshBegun || NowUs() - g_lastShowUs >= g_periodUs) Show();
+}
+
+static void SdlShowPending(bool now) {
+    if (!g_dirty || g_shown.empty()) return;
+    if (now || NowUs() - g_lastShowUs >= g_periodUs) Show();
 }
 
 // A palette change shows at once on the whole screen, as on a palette display.
 static void SdlPaletteChanged() {
-    if (!g_texture || g_bpp != 8) return;
-    Upload(0, 0, g_fbW - 1, g_fbH - 1);
-    Render();
+    if (g_bpp != 8 || g_shown.empty()) return;
+    for (size_t i = 0; i < g_shown.size(); ++i) g_shown[i] = PaletteRgb(g_shown8[i]);
+    MarkDirty(0, 0, g_fbW - 1, g_fbH - 1);
+    Show();
 }
 
-static bool MakeTexture() {
-    if (g_texture) SDL_DestroyTexture(g_texture);
-    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, g_fbW, g_fbH);
-    return g_texture != nullptr;
+// The refresh period of the display the window is on (60 Hz when it does not say).
+static int64_t RefreshPeriodUs() {
+    int rate = 60;
+    SDL_DisplayMode m;
+    const int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &m) == 0 && m.refresh_rate > 0)
+        rate = std::clamp(m.refresh_rate, 24, 500);
+    return 1000000 / rate;
 }
 
 // ---- life cycle ----
@@ -213,6 +360,19 @@ static void ForgetInput() {
     g_dropText = false;
 }
 
+// Forgets the picture of a mode: nothing flushed, nothing waiting to be shown.
+static void ForgetPicture() {
+    g_shown.clear();
+    g_shown.shrink_to_fit();
+    g_shown8.clear();
+    g_shown8.shrink_to_fit();
+    g_lut.clear();
+    g_dirty = false;
+    g_placeStale = true;
+    g_place = Placement{};
+    g_fbW = g_fbH = g_bpp = 0;
+}
+
 static void SdlClose() {
     if (g_captured) SDL_CaptureMouse(SDL_FALSE);
     g_captured = false;
@@ -222,9 +382,7 @@ static void SdlClose() {
     g_texture = nullptr;
     g_renderer = nullptr;
     g_window = nullptr;
-    g_shown8.clear();
-    g_lut.clear();
-    g_fbW = g_fbH = g_bpp = 0;
+    ForgetPicture();
     ForgetInput();
     if (g_videoUp) {
         SDL_StopTextInput();
@@ -275,23 +433,42 @@ static void ReportSdlRefusal(const char* step) {
     std::fprintf(stderr, "vidgate: %s: %s\n", step, SDL_GetError());
 }
 
+// Where the window goes: full screen covers the display the window is on (the
+// frame is scaled into it, its aspect kept), a window is centred at the frame's
+// size. The window is put there by us: without a window manager nobody else
+// would move or size a full-screen window, and SDL would draw for a size the
+// window never got.
+static SDL_Rect WindowPlace(int32_t w, int32_t h, bool fullScreen) {
+    SDL_Rect r{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), w, h};
+    if (!fullScreen) return r;
+    const int display = g_window ? std::max(SDL_GetWindowDisplayIndex(g_window), 0) : 0;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) r = bounds;
+    return r;
+}
+
 static bool SdlOpen(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen) {
     if (!g_videoUp) return false;
     if (w == -1 && h == -1) ChooseSize(w, h, fullScreen);
+    // The last mode's picture goes, shown or not: the new mode starts black.
+    ForgetPicture();
     const uint32_t fsFlag = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    const SDL_Rect place = WindowPlace(w, h, fullScreen);
     if (!g_window) {
-        g_window = SDL_CreateWindow(WindowTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+        g_window = SDL_CreateWindow(WindowTitle(), place.x, place.y, place.w, place.h,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | fsFlag);
         if (!g_window) {
             ReportSdlRefusal("window");
             return false;
         }
-    } else {
+    } else if (fullScreen) {
+        SDL_SetWindowPosition(g_window, place.x, place.y);
+        SDL_SetWindowSize(g_window, place.w, place.h);
         SDL_SetWindowFullscreen(g_window, fsFlag);
-        if (!fullScreen) {
-            SDL_SetWindowSize(g_window, w, h);
-            SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        }
+    } else {
+        SDL_SetWindowFullscreen(g_window, 0);
+        SDL_SetWindowSize(g_window, w, h);
+        SDL_SetWindowPosition(g_window, place.x, place.y);
     }
     if (!g_renderer) {
         g_renderer = SDL_CreateRenderer(g_window, -1, 0);
@@ -306,29 +483,31 @@ static bool SdlOpen(int32_t& w, int32_t& h, int32_t bpp, bool fullScreen) {
     g_fbW = w;
     g_fbH = h;
     g_bpp = bpp;
-    if (!MakeTexture()) {
-        ReportSdlRefusal("texture");
+    bool pictureMade = true;
+    try {
+        g_shown.assign(size_t(w) * h, 0);
+        g_shown8.assign(bpp == 8 ? size_t(w) * h : 0, 0);
+    } catch (const std::bad_alloc&) {
+        pictureMade = false;
+    }
+    if (!pictureMade || !EnsurePlaced()) {
+        ReportSdlRefusal(pictureMade ? "texture" : "picture memory");
+        if (g_texture) SDL_DestroyTexture(g_texture);
         SDL_DestroyRenderer(g_renderer);
         SDL_DestroyWindow(g_window);
+        g_texture = nullptr;
         g_renderer = nullptr;
         g_window = nullptr;
-        g_fbW = g_fbH = g_bpp = 0;
+        ForgetPicture();
         return false;
     }
-    g_shown8.assign(bpp == 8 ? size_t(w) * h : 0, 0);
     MakeLut();
-    // Start black, as a freshly set mode is.
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(g_texture, nullptr, &pixels, &pitch) == 0) {
-        std::memset(pixels, 0, size_t(pitch) * h);
-        SDL_UnlockTexture(g_texture);
-    }
+    g_periodUs = RefreshPeriodUs();
     SDL_ShowWindow(g_window);
     SDL_RaiseWindow(g_window);
     SDL_StartTextInput();
     ForgetInput();
-    Render();
+    Show();
     return true;
 }
 
@@ -547,7 +726,7 @@ static void SdlPump() {
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
-                Render();
+                Show();   // placed again for a new size
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // Keys released elsewhere never reach us.
@@ -559,12 +738,9 @@ static void SdlPump() {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            // The texture is gone: the screen comes back from the frame buffer
-            // (8-bit: from the indexes last presented).
-            if (g_renderer && MakeTexture()) {
-                Upload(0, 0, g_fbW - 1, g_fbH - 1);
-                Render();
-            }
+            // The texture is gone: the screen comes back from the shown picture.
+            g_placeStale = true;
+            Show();
             break;
         case SDL_MOUSEMOTION:
             if (g_window && ev.motion.windowID == SDL_GetWindowID(g_window)) PointerAt(ev.motion.x, ev.motion.y);
@@ -634,23 +810,21 @@ static int SdlDepth() {
     return depth;
 }
 
-// Sleeps to the next frame boundary of the display's refresh rate.
+// Shows what waits, then sleeps to the next frame boundary of the display's
+// refresh; the first flush after it is shown at once, in the new refresh.
 static void SdlWaitRefresh() {
-    int rate = 60;
-    SDL_DisplayMode m;
-    const int display = g_window ? SDL_GetWindowDisplayIndex(g_window) : 0;
-    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &m) == 0 && m.refresh_rate > 0)
-        rate = std::clamp(m.refresh_rate, 24, 500);
+    SdlShowPending(true);
     using namespace std::chrono;
-    const int64_t period = 1000000 / rate;
-    const int64_t now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    const int64_t period = g_window ? g_periodUs : RefreshPeriodUs();
+    const int64_t now = NowUs();
     const int64_t next = (now / period + 1) * period;
     std::this_thread::sleep_for(microseconds(next - now));
+    g_refreshBegun = true;
 }
 
 const Backend SdlBackend = {
     "sdl", SdlInit, SdlOpen, SdlPresent, SdlClose, SdlPump, SdlWarp, SdlCaption,
-    SdlWindow, SdlDepth, SdlWaitRefresh, nullptr, SdlPaletteChanged,
+    SdlWindow, SdlDepth, SdlWaitRefresh, nullptr, SdlPaletteChanged, SdlShowPending,
 };
 
 }  // namespace vg

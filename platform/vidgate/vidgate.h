@@ -67,7 +67,13 @@ bool VgHasPointer();
 // The SDL window (nullptr on the memory backend or before a mode is set).
 void* VgSdlWindow();
 // Waits for the display's next refresh; returns at once when nothing is open.
+// What was flushed is shown first, and the next flush is shown at once.
 void VgWaitRefresh();
+// Shows at once whatever was flushed and not shown yet. Flushes (ordinal 8) are
+// collected and shown at most once a display refresh, at the latest by the next
+// poll once a refresh has passed; a wait that does not poll calls this first
+// (the Windows layer's Sleep does), so no drawing stays hidden while it waits.
+void VgShowPending();
 // True once the user asked the window to close (close button, window manager);
 // the gateway also queues Alt+X for it.
 bool VgCloseRequested();

@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <time.h>
 #include <cerrno>
+#include "vidgate/vidgate.h"
 #include "win32/w32_internal.h"
 
 DWORD GetTickCount() {
@@ -29,6 +30,8 @@ void GetLocalTime(SYSTEMTIME* t) {
 }
 
 void Sleep(DWORD ms) {
+    // The program rests: what it drew and flushed is shown before it does.
+    VgShowPending();
     if (ms == 0) {
         sched_yield();
         return;

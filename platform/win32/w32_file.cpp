@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -385,6 +386,88 @@ BOOL MoveFileExA(const char* from, const char* to, DWORD flags) {
         return 0;
     }
     return 1;
+}
+
+DWORD GetFileType(HANDLE file) {
+    HandleSlot* h = Slot(file, Kind::File);
+    if (!h) return FILE_TYPE_UNKNOWN;
+    struct stat st;
+    if (fstat(h->fd, &st) != 0) {
+        w32::SetErrnoError(errno);
+        return FILE_TYPE_UNKNOWN;
+    }
+    w32::SetError(ERROR_SUCCESS);
+    if (S_ISREG(st.st_mode)) return FILE_TYPE_DISK;
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
+}
+
+BOOL ReplaceFileA(const char* replaced, const char* replacement, const char* backup, DWORD, void*, void*) {
+    if (backup) {
+        w32::SetError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string dst, src;
+    if (!w32::HostArg(replaced, dst) || !w32::HostArg(replacement, src)) return 0;
+    struct stat ds, ss;
+    if (lstat(src.c_str(), &ss) != 0 || !S_ISREG(ss.st_mode)) {
+        int err = errno;
+        if (err == ENOENT) w32::SetMissingError(src);
+        else w32::SetError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    if (stat(dst.c_str(), &ds) != 0) {
+        int err = errno;
+        if (err == ENOENT) w32::SetMissingError(dst);
+        else w32::SetErrnoError(err);
+        return 0;
+    }
+    if (!S_ISREG(ds.st_mode)) {
+        w32::SetError(ERROR_ACCESS_DENIED);
+        return 0;
+    }
+    // Through a link the file it names is replaced, not the link.
+    char* real = realpath(dst.c_str(), nullptr);
+    if (!real) {
+        w32::SetErrnoError(errno);
+        return 0;
+    }
+    const std::string target = real;
+    std::free(real);
+    // The owner first: changing it may drop the set-id bits the mode then puts back.
+    // Only a privileged process may hand a file to another user; otherwise the new
+    // file stays the writer's, as it would after any save.
+    if (ss.st_uid != ds.st_uid || ss.st_gid != ds.st_gid) {
+        int ignored = chown(src.c_str(), ds.st_uid, ds.st_gid);
+        if (ignored != 0) ignored = chown(src.c_str(), uid_t(-1), ds.st_gid);
+        (void)ignored;
+    }
+    if (chmod(src.c_str(), ds.st_mode & 07777) != 0) {
+        w32::SetErrnoError(errno);
+        return 0;
+    }
+    if (rename(src.c_str(), target.c_str()) != 0) {
+        w32::SetErrnoError(errno);
+        return 0;
+    }
+    return 1;
+}
+
+std::string W32FinalPath(HANDLE file) {
+    HandleSlot* h = Slot(file, Kind::File);
+    if (!h) return "";
+    char buffer[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(h->fd);
+    const ssize_t n = readlink(link.c_str(), buffer, sizeof buffer - 1);
+    if (n <= 0 || buffer[0] != '/') return "";
+    const std::string host(buffer, size_t(n));
+    // A file removed since it was opened has no path any more.
+    struct stat byPath, byHandle;
+    if (stat(host.c_str(), &byPath) != 0 || fstat(h->fd, &byHandle) != 0 || byPath.st_ino != byHandle.st_ino ||
+        byPath.st_dev != byHandle.st_dev)
+        return "";
+    return W32WindowsPath(host);
 }
 
 BOOL CreateDirectoryA(const char* name, void*) {

@@ -2,6 +2,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -85,3 +86,5 @@ BOOL W32RunAndWait(const char* program, const char* commandLine, DWORD* exitCode
     }
     return 1;
 }
+
+DWORD GetCurrentProcessId() { return DWORD(getpid()); }

@@ -145,6 +145,7 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
         if (icon == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
         else if (icon == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
         SDL_Window* parent = IsProgramWindow(owner) ? static_cast<SDL_Window*>(owner) : nullptr;
+        VgShowPending();   // the box waits for the user: the program's screen is whole behind it
         if (SDL_ShowSimpleMessageBox(flags, c, t, parent) == 0) return IDOK;
     }
     std::fprintf(stderr, "%s: %s\n", c, t);

@@ -152,6 +152,16 @@ BOOL MoveFileExA(const char* from, const char* to, DWORD flags);
 BOOL CreateDirectoryA(const char* name, void* security);
 BOOL RemoveDirectoryA(const char* name);
 DWORD GetFileAttributesA(const char* name);
+enum : DWORD { FILE_TYPE_UNKNOWN = 0, FILE_TYPE_DISK = 1, FILE_TYPE_CHAR = 2, FILE_TYPE_PIPE = 3 };
+DWORD GetFileType(HANDLE file);          // a regular file is DISK, a device CHAR, a pipe or socket PIPE
+// Puts replacement in the place of replaced, which must exist: the new file takes the
+// old one's permissions (and, where allowed, its owner), and a link named replaced keeps
+// pointing at the file it named. No backup is made (backup must be null).
+BOOL ReplaceFileA(const char* replaced, const char* replacement, const char* backup, DWORD flags,
+                  void* exclude, void* reserved);
+// The Windows path of the file an open handle stands for, links resolved and every
+// component in its real case; empty when it is not known.
+std::string W32FinalPath(HANDLE file);
 
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes;
@@ -165,6 +175,7 @@ BOOL FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE find);
 
 // ---- processes ----
+DWORD GetCurrentProcessId();
 // Starts a program (Windows path) with a command line and waits until it ends. The
 // program is argument 0; the command line is split into the following arguments by the
 // Windows rules (blanks, double quotes, backslashes before quotes); no shell sees it.

@@ -18,8 +18,6 @@ uint16_t HelpWindow = 0;
 int16_t HelpPageIndex = 0;
 BlockHandle HelpPageBlock = 0;
 int32_t HelpPageWidth = 0, HelpPageHeight = 0;
-HelpLink HelpLinks[HelpMaxLinks];
-int32_t HelpLinkCount = 0;
 const char* HelpFileName = "VEXAL.HLP";
 
 namespace {
@@ -77,7 +75,6 @@ struct Record {
     uint8_t type = 0;
     int32_t x = 0, y = 0, number = 0;
     std::vector<std::string> lines;       // text: decoded lines
-    std::string key, text;                // link
     int32_t next = 0;                     // offset after the record
 };
 
@@ -91,7 +88,7 @@ bool ReadStored(int32_t& at, std::string& out) {
     return true;
 }
 
-// Parses the record at offset at; unknown bytes are records of one byte.
+// Parses the record at offset at; any other byte is a record of one byte, skipped.
 bool ParseRecord(int32_t at, Record& r) {
     r = Record{};
     r.type = Content[at];
@@ -119,11 +116,6 @@ bool ParseRecord(int32_t at, Record& r) {
             if (!ReadStored(p, line)) return false;
             r.lines.push_back(line);
         }
-        break;
-    case HelpLinkRecord:
-        if (!field(r.x) || !field(r.y)) return false;
-        if (!ReadStored(p, r.key) || !ReadStored(p, r.text)) return false;
-        if (r.key.size() > 8) return false;
         break;
     default: break;
     }
@@ -221,7 +213,6 @@ void OpenHelpWindow() {
     AddPushButton(109, 3, 159, 20, "Back", CtlDisabled);
     AddPushButton(162, 3, 212, 20, "Print", CtlDisabled);
     AddPaintArea(1, 25, -2, -2, PaintHelpPage);
-    AddClickArea(1, 25, -2, -2, HelpPageClick);
     EndControlList(HelpWindow);
     DrawWindow(HelpWindow);
 }
@@ -294,7 +285,6 @@ void ShowHelpPage(std::string_view key) {
     HelpPageBlock = fresh;
     HelpPageWidth = e.width;
     HelpPageHeight = e.height;
-    HelpLinkCount = 0;
     FillHelpPage(e.background[0], e.background[1], e.background[2]);
     RenderFile = &f;
     RenderHelpPage();
@@ -305,7 +295,6 @@ void ShowHelpPage(std::string_view key) {
         HelpPageBlock = previous;
         HelpPageWidth = previousW;
         HelpPageHeight = previousH;
-        HelpLinkCount = 0;
         ShowMessage(IoErrorText);
         return;
     }
@@ -386,22 +375,6 @@ void RenderHelpPage() {
                 RenderFile = nullptr;     // tells ShowHelpPage that the page is incomplete
                 break;
             }
-        } else if (r.type == HelpLinkRecord) {
-            // A link is its text with a blue underline; the text's box opens the key.
-            SelectFont(1);
-            const int32_t w = TextWidth(r.text);
-            SelectFont(1);
-            DrawHelpText(r.x, r.y, r.text);
-            DitherY = r.y + 11;
-            for (int32_t c = 0; c < w - 1; ++c) {
-                DitherX = r.x + c;
-                PutHelpPixel(r.x + c, r.y + 11, ActiveMakeColor(0, 0, 192));
-            }
-            if (HelpLinkCount < HelpMaxLinks) {
-                HelpLink& l = HelpLinks[HelpLinkCount++];
-                l.x1 = r.x, l.y1 = r.y, l.x2 = r.x + w - 1, l.y2 = r.y + 12;
-                l.key = r.key;
-            }
         }
         at = r.next;
     }
@@ -429,24 +402,10 @@ void PaintHelpPage(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
 }
 
-void HelpPageClick(int16_t x, int16_t y) {
-    // The page starts inside the sunken border, two pixels from the area's corner.
-    const int32_t px = x - 2, py = y - 2;
-    for (int32_t i = 0; i < HelpLinkCount; ++i) {
-        const HelpLink& l = HelpLinks[i];
-        if (px >= l.x1 && px <= l.x2 && py >= l.y1 && py <= l.y2) {
-            const std::string key = l.key.Str();
-            ShowHelpPage(key);
-            return;
-        }
-    }
-}
-
 void CloseHelpWindow() {
     RemoveWindow(HelpWindow);
     if (HelpPageBlock != 0) FreeBlock(HelpPageBlock);
     KeepBlockFromSweep(&HelpPageBlock, false);
     HelpPageIndex = 0;
     HelpPageWidth = HelpPageHeight = 0;
-    HelpLinkCount = 0;
 }

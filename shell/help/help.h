@@ -1,5 +1,5 @@
 // The help viewer: pages of VEXAL.HLP (a directory of keyed pages whose
-// contents are picture, text and link records over a shared picture area)
+// contents are picture and text records over a shared picture area)
 // rendered into a screen-format bitmap held in a memory block while the help
 // window is open, and painted into the window from there.
 #pragma once
@@ -8,17 +8,15 @@
 #include <string>
 #include <string_view>
 #include "gui/memblock.h"
-#include "gui/pstring.h"
 
 constexpr int HelpMaxPages = 256;         // directory entries the viewer holds
 constexpr int HelpContentSize = 4096;     // bytes of one page's content
 constexpr int HelpMaxPageSide = 2048;     // widest and tallest page bitmap
-constexpr int HelpMaxLinks = 64;          // links one page holds
 constexpr int HelpHeaderSize = 28;        // bytes before the directory
 constexpr int HelpPaletteSize = 768;      // 256 x 6-bit red, green, blue
 
-// ---- record types of a page's content ----
-enum : uint8_t { HelpPictureRecord = 1, HelpTextRecord = 2, HelpLinkRecord = 3 };
+// ---- record types of a page's content; every other byte is skipped ----
+enum : uint8_t { HelpPictureRecord = 1, HelpTextRecord = 2 };
 
 #pragma pack(push, 1)
 struct HelpDirectoryEntry {
@@ -35,19 +33,11 @@ static_assert(offsetof(HelpDirectoryEntry, title) == 9 && offsetof(HelpDirectory
 static_assert(offsetof(HelpDirectoryEntry, background) == 46);
 static_assert(offsetof(HelpDirectoryEntry, contentOffset) == 49 && offsetof(HelpDirectoryEntry, contentSize) == 53);
 
-// A link of the page shown: a rectangle of the page and the key it opens.
-struct HelpLink {
-    int32_t x1, y1, x2, y2;
-    PStr<8> key;
-};
-
 // ---- help state ----
 extern uint16_t HelpWindow;               // 0 when closed
 extern int16_t HelpPageIndex;             // directory entry shown, 0 none
 extern BlockHandle HelpPageBlock;         // the page bitmap, 0 none
 extern int32_t HelpPageWidth, HelpPageHeight;
-extern HelpLink HelpLinks[HelpMaxLinks];
-extern int32_t HelpLinkCount;
 extern const char* HelpFileName;          // "VEXAL.HLP": the current directory, else ProgramDirectory
 
 // ---- procedures ----
@@ -59,5 +49,4 @@ void PutHelpPixel(int32_t x, int32_t y, uint32_t color);            // one pixel
 void DrawHelpText(int32_t x, int32_t y, std::string_view text);     // black text into the bitmap
 void RenderHelpPage();                    // the page's records into the bitmap
 void PaintHelpPage(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // paint area of the help window
-void HelpPageClick(int16_t x, int16_t y); // click area: follows the link under the point
 void CloseHelpWindow();                   // removes the window, frees the bitmap

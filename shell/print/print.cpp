@@ -121,27 +121,32 @@ std::string_view ParallelPortDevice(std::string_view port) {
     return {};
 }
 
-HANDLE OpenPrintPort(std::string_view port, bool& refused) {
+bool OpenPrintPort(std::string_view port, SafeFile& out, bool& refused) {
     refused = false;
+    out = SafeFile();
     const std::string_view device = ParallelPortDevice(port);
     if (!device.empty()) {
-        const std::string name = W32WindowsPath(std::string(device));
-        return CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A printer takes the stream as it comes.
+        out.target = W32WindowsPath(std::string(device));
+        out.handle = CreateFileA(out.target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+        return out.handle != INVALID_HANDLE_VALUE;
     }
     const std::string name(port);
-    if (name.empty()) return INVALID_HANDLE_VALUE;
+    if (name.empty()) return false;
     const DWORD attributes = GetFileAttributesA(name.c_str());
     SetLastError(0);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return INVALID_HANDLE_VALUE;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
         const std::string question = "File with name \"\x07" + LowerCaseText(name).Str() +
                                      "\x06\" already exists, overwrite ?";
         if (!AskYesNo(question)) {
             refused = true;
-            return INVALID_HANDLE_VALUE;
+            return false;
         }
     }
-    return CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file is replaced only once the whole stream is in it.
+    return CreateSafeFile(out, name);
 }
 
 void OpenPrintDialog() {
@@ -232,8 +237,8 @@ void PrintImage() {
         return;
     }
     bool refused = false;
-    PrintFile = OpenPrintPort(PrintPort.View(), refused);
-    if (PrintFile == INVALID_HANDLE_VALUE) {
+    SafeFile out;
+    if (!OpenPrintPort(PrintPort.View(), out, refused)) {
         if (!refused) ShowMessage("Cannot open the printer port or file \"" + PrintPort.Str() + "\".");
         return;
     }
@@ -248,13 +253,15 @@ void PrintImage() {
         FlushRect(ScreenMaxX - 91, 1, ScreenMaxX - 75, 16);
         FreeSprite(icon);
     }
+    PrintFile = out.handle;
     PrintBufferCount = 0;
     PrintWriteFailed = false;
     BeginProgress("Printing");
-    const bool ok = WritePclStream(job, PrintRenderBlock, ShowProgress);
+    bool ok = WritePclStream(job, PrintRenderBlock, ShowProgress);
     EndProgress();
-    CloseHandle(PrintFile);
     PrintFile = INVALID_HANDLE_VALUE;
+    if (ok) ok = CommitSafeFile(out);
+    else DiscardSafeFile(out);
     ResetPrintState();
     ScreenFillRectClipped(ScreenMaxX - 91, 1, ScreenMaxX - 75, 16, DesktopColor);
     FlushRect(ScreenMaxX - 91, 1, ScreenMaxX - 75, 16);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include "gui/memblock.h"
 #include "gui/pstring.h"
+#include "gui/safefile.h"
 #include "shell/print/pcl.h"
 #include "win32/win32.h"
 
@@ -51,8 +52,9 @@ void DrawPagePreview(int16_t x1, int16_t y1, int16_t x2, int16_t y2);      // pa
 void PaintPrintBrightness(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // the offset's field
 void CenterPrintX();                          // the picture centred across the page
 void CenterPrintY();                          // and down it
-// LPT1..LPT3 (any case, an ending ":" allowed) are the parallel printer devices;
-// any other name is a file, replaced only after the overwrite question.
-// INVALID_HANDLE_VALUE when it cannot be opened or the question was answered No.
-HANDLE OpenPrintPort(std::string_view port, bool& refused);
+// LPT1..LPT3 (any case, an ending ":" allowed) are the parallel printer devices,
+// opened for writing in out.handle; any other name is a file, replaced only after
+// the overwrite question, and only once the stream is whole (CommitSafeFile).
+// False when it cannot be opened or the question was answered No (refused).
+bool OpenPrintPort(std::string_view port, SafeFile& out, bool& refused);
 std::string_view ParallelPortDevice(std::string_view port); // the device of LPT1..LPT3, else empty

@@ -126,10 +126,10 @@ Command LookUpCommand(std::string_view line) {
 class LineReader {
 public:
     explicit LineReader(HANDLE file) : file_(file) {}
-    // False at the end of the file or on a read error (failed() tells which).
-    bool Next(std::string& line, bool& tooLong) {
+    // The next line cut to its first 255 characters (the rest is read past);
+    // false at the end of the file or on a read error (failed() tells which).
+    bool Next(std::string& line) {
         line.clear();
-        tooLong = false;
         bool any = false;
         while (Fill()) {
             const char c = buffer_[pos_++];
@@ -144,7 +144,6 @@ public:
                 return true;
             }
             if (line.size() < size_t(ScriptLineLimit)) line.push_back(c);
-            else tooLong = true;
         }
         return any && !failed_;
     }
@@ -852,9 +851,8 @@ bool LoadScript(std::string_view fileName) {
     LineReader reader(file);
     Section section = Section::None;
     std::string raw;
-    bool tooLong = false;
     bool ok = true;
-    while (ok && reader.Next(raw, tooLong)) {
+    while (ok && reader.Next(raw)) {
         ++ScriptLineNumber;
         std::string_view line = raw;
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
@@ -877,12 +875,6 @@ bool LoadScript(std::string_view fileName) {
             ok = Fail(ScriptErrNoBody);
             break;
         }
-        // Nothing is cut silently: a line longer than the file line or than
-        // its table's entry would change the script's meaning.
-        if (tooLong) {
-            ok = Fail(ScriptErrLineLength);
-            break;
-        }
         ShortString normal;
         if (!NormalizeScriptLine(line, normal)) {
             ok = false;
@@ -891,20 +883,22 @@ bool LoadScript(std::string_view fileName) {
         const std::string_view text = normal.View();
         switch (section) {
             case Section::Init:
+                // A description line is kept cut to its entry; it runs nothing.
                 if (ScriptInitCount >= MaxScriptInitLines) ok = Fail(ScriptErrLines);
-                else if (text.size() > size_t(PStr<64>::Capacity())) ok = Fail(ScriptErrLineLength);
                 else ScriptInitLines[++ScriptInitCount] = text;
                 break;
             case Section::Variables: {
                 ShortString n, t, v;
+                // Name, type and value are kept cut to 32 characters: a STRING value
+                // that loses its closing quote so is refused by the variable check.
                 ok = ParseVariableDecl(text, n, t, v);
-                if (ok && (n.Length() > 32 || t.Length() > 32 || v.Length() > 32)) ok = Fail(ScriptErrLineLength);
                 if (ok) ok = AddScriptVariable(n.View(), t.View(), v.View());
                 break;
             }
             case Section::Main:
                 if (ScriptLineCount >= MaxScriptLines) ok = Fail(ScriptErrLines);
                 else if (text.front() == '@') ok = AddScriptLabel(text);
+                // A cut command would run something else than was written.
                 else if (text.size() > size_t(PStr<128>::Capacity())) ok = Fail(ScriptErrLineLength);
                 else {
                     ScriptLines[++ScriptLineCount] = text;

@@ -23,7 +23,7 @@ enum : uint16_t {
     ScriptErrLines = 15, ScriptErrInitText = 16, ScriptErrType = 17, ScriptErrValue = 18,
     ScriptErrParams = 19, ScriptErrCommand = 20, ScriptErrParamCount = 21, ScriptErrNoLabel = 22,
     ScriptErrMismatch = 23, ScriptErrMessage = 24, ScriptErrDivision = 25, ScriptErrNegative = 26,
-    ScriptErrLineLength = 27,              // a line longer than its table holds
+    ScriptErrLineLength = 27,              // a normalised MAIN line longer than its 128 characters
 };
 
 enum class ScriptType : uint8_t { Integer, Float, String };
