@@ -32,12 +32,11 @@ FileEntry FileList[MaxFileEntries + 1];
 ShortString FileRealName[MaxFileEntries + 1];
 int16_t FileCount = 0, FileListTop = 1, FileListSelected = 0, FileScrollMaximum = 0;
 uint8_t OpenRequested = 0;
+uint8_t DriveList[DriveListSize] = {0xFF, 0xFF};
 
 namespace {
 
-constexpr int DriveListSize = 2048;
-uint8_t DriveList[DriveListSize] = {0xFF, 0xFF};
-char DriveLetters[17] = {};     // letter of each drive item, 1-based
+char DriveLetters[MaxDrives + 1] = {};   // letter of each drive item, 1-based
 int16_t DriveIndex = 1;
 int16_t PreviousFileType = 1;
 ShortString EmptyFrameText;     // the preview frame's field shows nothing
@@ -93,40 +92,73 @@ ShortString NormalDirectory(std::string_view dir) {
 
 // ---------------------------------------------------------------- drives
 
-void BuildDriveList() {
+// A drive's size as the item shows it: total bytes in megabytes, one decimal.
+std::string DriveSizeText(const DriveFacts& d) {
+    if (d.letter == 'A' || d.letter == 'B') return "1.44Mb";
+    if (d.bytes < 0) return "";
+    return std::string(RealToText(double(d.bytes) / 1048576.0).View()) + "Mb";
+}
+
+}  // namespace
+
+void LayoutDriveList(const DriveFacts* drives, int count) {
     uint8_t* pos = DriveList;
     const uint8_t* end = DriveList + DriveListSize;
     pos[0] = pos[1] = 0xFF;
+    count = std::clamp(count, 0, MaxDrives);
+    // The labels share one column, at 65 pixels or past the widest size, so a
+    // large disk's figure never runs into its label.
+    SelectFont(1);
+    int32_t column = 65;
+    for (int i = 0; i < count; ++i)
+        column = std::max<int32_t>(column, 16 + TextWidth(DriveSizeText(drives[i])) + 5);
+    column = std::min(column, 255);
     int items = 0;
-    const uint32_t mask = GetLogicalDrivesMask();
-    for (int i = 0; i < 16; ++i) {
-        if (!(mask & (1u << i))) continue;
-        const char letter = char('A' + i);
-        std::string text(1, letter);
+    for (int i = 0; i < count; ++i) {
+        const DriveFacts& d = drives[i];
+        std::string text(1, d.letter);
         text += ':';
-        if (i < 2) {
-            text += "\t\x10" "1.44Mb\tA(Floppy)";
+        const std::string size = DriveSizeText(d);
+        if (size.empty()) {
+            text += "\t";
+            text += char(column);
+            text += "(Disk)";
         } else {
-            // Sizes are taken in 64 bits: a large disk must not read as a negative figure.
-            const int64_t bytes = DriveSize(i + 1);
-            if (bytes < 0) {
-                text += "\tA(Disk)";
-            } else {
-                text += "\t\x10";
-                text += RealToText(double(bytes) / 1048576.0).View();
-                text += "Mb\tA(";
-                text += GetVolumeLabel(i).View();
-                text += ')';
-            }
+            text += "\t\x10";
+            text += size;
+            text += '\t';
+            text += char(column);
+            text += '(';
+            if (d.letter == 'A' || d.letter == 'B') text += "Floppy";
+            else text += d.label.View();
+            text += ')';
         }
         if (!AddMenuItem(pos, ShortString(text).View(), MenuNormal, end)) break;
-        DriveLetters[++items] = letter;
+        DriveLetters[++items] = d.letter;
     }
     if (items == 0) {
         AddMenuItem(pos, "C:\tA(Disk)", MenuNormal, end);
         DriveLetters[++items] = 'C';
     }
 }
+
+void BuildDriveList() {
+    DriveFacts drives[MaxDrives];
+    int count = 0;
+    const uint32_t mask = GetLogicalDrivesMask();
+    for (int i = 0; i < MaxDrives; ++i) {
+        if (!(mask & (1u << i))) continue;
+        DriveFacts& d = drives[count++];
+        d.letter = char('A' + i);
+        if (i < 2) continue;
+        // Sizes are taken in 64 bits: a large disk must not read as a negative figure.
+        d.bytes = DriveSize(i + 1);
+        if (d.bytes >= 0) d.label = GetVolumeLabel(i);
+    }
+    LayoutDriveList(drives, count);
+}
+
+namespace {
 
 int DriveItemCount() { return std::max(1, CountMenuItems(DriveList)); }
 

@@ -144,14 +144,17 @@ void LoadPointerShape(const uint8_t* picture, Sprite*& sprite) {
     sprite = ConvertLevelPicture(picture);
 }
 
-void LoadBuiltInPicture(const uint8_t* picture, int32_t width, int32_t height, Sprite*& sprite,
-                        int32_t& size) {
+namespace {
+
+// A palette picture converted; the transparent pixels get key when one is given.
+void ConvertPalettePicture(const uint8_t* picture, int32_t width, int32_t height, const uint32_t* key,
+                           Sprite*& sprite, int32_t& size) {
     if (width < 0) width = 0;
     if (height < 0) height = 0;
     sprite = AllocSprite(width, height);
     size = BlockSize(1, 1, width, height);
     const uint8_t* indices = picture + PalettePictureHeader;
-    uint8_t key = indices[0];
+    const uint8_t transparent = indices[0];
     uint8_t* dest = sprite->Pixels();
     for (DitherY = 1; DitherY <= height; ++DitherY) {
         for (DitherX = 1; DitherX <= width; ++DitherX) {
@@ -159,9 +162,24 @@ void LoadBuiltInPicture(const uint8_t* picture, int32_t width, int32_t height, S
             const uint8_t* entry = picture + 3 * index;
             uint8_t r = uint8_t(entry[0] * 4), g = uint8_t(entry[1] * 4), b = uint8_t(entry[2] * 4);
             // The transparent colour is made exactly, so it matches the key colour.
-            StorePixel(dest, index == key ? MakeColor(r, g, b) : ActiveMakeColor(r, g, b));
+            if (index != transparent)
+                StorePixel(dest, ActiveMakeColor(r, g, b));
+            else
+                StorePixel(dest, key ? *key : MakeColor(r, g, b));
         }
     }
+}
+
+}  // namespace
+
+void LoadBuiltInPicture(const uint8_t* picture, int32_t width, int32_t height, Sprite*& sprite,
+                        int32_t& size) {
+    ConvertPalettePicture(picture, width, height, nullptr, sprite, size);
+}
+
+void LoadKeyedPicture(const uint8_t* picture, int32_t width, int32_t height, uint32_t key, Sprite*& sprite,
+                      int32_t& size) {
+    ConvertPalettePicture(picture, width, height, &key, sprite, size);
 }
 
 void LoadBitmapFile(const char* fileName, Sprite*& sprite) {

@@ -36,6 +36,10 @@ void LoadBuiltInSprite(const uint8_t* picture, Sprite*& sprite);
 void LoadPointerShape(const uint8_t* picture, Sprite*& sprite);
 // Converts a palette picture of width x height; size receives the sprite's byte size.
 void LoadBuiltInPicture(const uint8_t* picture, int32_t width, int32_t height, Sprite*& sprite, int32_t& size);
+// The same with the transparent pixels made the screen colour key: for a window
+// that draws the picture with a key no 6-bit palette colour can give at every depth.
+void LoadKeyedPicture(const uint8_t* picture, int32_t width, int32_t height, uint32_t key, Sprite*& sprite,
+                      int32_t& size);
 Sprite* AllocSprite(int32_t width, int32_t height); // a new sprite of that size, header written
 void FreeSprite(Sprite*& sprite);           // frees a sprite (none is fine) and sets it to none
 // Reads an uncompressed 8-bit BMP file (Windows path) into a new sprite; none when it cannot.

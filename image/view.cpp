@@ -76,9 +76,11 @@ void ClampScroll(ImageSlot& s, int32_t vw, int32_t vh) {
         maxX = s.Width - vw;
         maxY = s.Height - vh;
     } else {
-        // The last column and row can be scrolled wholly into the view.
-        maxX = s.Width - vw / z;
-        maxY = s.Height - vh / z;
+        // Every view column and row shows image: a view of zoom x n pixels scrolls
+        // its last column and row wholly into the view, a view with a remainder
+        // shows part of them.
+        maxX = s.Width - (vw + z - 1) / z;
+        maxY = s.Height - (vh + z - 1) / z;
     }
     s.ScrollMaxX = std::max(maxX, 0);
     s.ScrollMaxY = std::max(maxY, 0);

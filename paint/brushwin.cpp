@@ -303,8 +303,10 @@ bool DrawBrushActualSize(int index, int32_t mx, int32_t my, Sprite*& under, int3
     under = SaveUnder(x, y, x + w + 5, y + h + 5);
     PushClip(0, 0, ScreenMaxX, ScreenMaxY);
     DrawRaisedFrame(int16_t(x), int16_t(y), int16_t(x + w + 5), int16_t(y + h + 5));
-    for (int32_t i = 0; i < h; ++i)
-        for (int32_t j = 0; j < w; ++j) Darken(x + 3 + j, y + 3 + i, b->Coverage[int64_t(i) * w + j]);
+    // A brush larger than the screen shows the part the screen holds.
+    const int32_t rows = std::min(h, ScreenMaxY - (y + 3) + 1), columns = std::min(w, ScreenMaxX - (x + 3) + 1);
+    for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j) Darken(x + 3 + j, y + 3 + i, b->Coverage[int64_t(i) * w + j]);
     PopClip();
     Flush(x, y, x + w + 5, y + h + 5);
     return true;

@@ -267,30 +267,34 @@ void BrushFXDab(int32_t x, int32_t y) {
     const uint16_t layer = s.CurrentLayer;
     const int32_t width = s.Width, height = s.Height;
     int32_t w = brush->Width, h = brush->Height;
-    const int32_t hw = w / 2, hh = h / 2;
     const bool smear = type == 15 && !library;
+    // The brush's part laid: all of it, but for Smear only what its 256 x 256 work
+    // area holds, taken around the brush's centre so that it stays under the pointer.
+    int32_t ox = 0, oy = 0;
     if (smear) {
         if (!SmearBuffer) return;
-        // The work area holds 256 x 256 pixels: a larger brush smears its top-left part.
+        ox = std::max(w - SmearSide, 0) / 2, oy = std::max(h - SmearSide, 0) / 2;
         w = std::min(w, SmearSide), h = std::min(h, SmearSide);
     }
+    const int32_t left = x - brush->Width / 2 + ox, top = y - brush->Height / 2 + oy;
     const bool firstDab = LastDabX == -1;
     const PatternRecord* pattern = type == 13 ? PaintPattern() : nullptr;
-    const int32_t x1 = x - hw - 1, x2 = x - hw + w;   // one pixel beyond the brush on each side
+    const int32_t x1 = left - 1, x2 = left + w;   // one pixel beyond the brush on each side
     Pixel* row = reinterpret_cast<Pixel*>(LayerRowBuffer);
     for (int32_t r = 0; r < h; ++r) {
-        const int32_t py = y - hh + r;
-        const uint8_t* bytes = brush->Coverage + int64_t(r) * brush->Width;
+        const int32_t py = top + r;
+        const uint8_t* bytes = brush->Coverage + int64_t(r + oy) * brush->Width + ox;
         ReadImageRow(StrokeImage, layer, x1, py, x2, row);
         for (int32_t j = 1; j <= w; ++j) {
             const uint8_t c = bytes[j - 1];
-            const int32_t px = x - hw + j - 1;
+            const int32_t px = left + j - 1;
             Pixel& p = row[j];
             if (smear) {
                 Pixel& out = SmearBuffer[int64_t(r) * SmearSide + (j - 1)];
                 out = p;
                 if (firstDab || c < 2) continue;
-                const Pixel q = Neighbour(layer, LastDabX - hw + j - 1, LastDabY - hh + r);
+                // The same place of the brush under the previous dab.
+                const Pixel q = Neighbour(layer, px - x + LastDabX, py - y + LastDabY);
                 const uint8_t cs = uint8_t(std::max(0, c - 16));
                 out.R = Pull(p.R, q.R, cs), out.G = Pull(p.G, q.G, cs), out.B = Pull(p.B, q.B, cs);
                 continue;
@@ -394,7 +398,7 @@ void BrushFXDab(int32_t x, int32_t y) {
     }
     if (smear)
         for (int32_t r = 0; r < h; ++r)
-            WriteImageRow(StrokeImage, layer, x - hw, y - hh + r, x - hw + w - 1, SmearBuffer + int64_t(r) * SmearSide);
+            WriteImageRow(StrokeImage, layer, left, top + r, left + w - 1, SmearBuffer + int64_t(r) * SmearSide);
     LastDabX = x, LastDabY = y;
     AddDistance();
 }

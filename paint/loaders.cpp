@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "gui/vg.h"
 #include "paint/textfile.h"
@@ -35,8 +36,10 @@ struct File {
     }
     bool Open() const { return h != INVALID_HANDLE_VALUE; }
     int64_t Size() const {
-        const DWORD s = GetFileSize(h, nullptr);
-        return s == INVALID_FILE_SIZE ? -1 : int64_t(s);
+        DWORD high = 0;
+        const DWORD low = GetFileSize(h, &high);
+        if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -1;
+        return int64_t(uint64_t(high) << 32 | low);
     }
     bool Seek(int64_t at) const { return at >= 0 && SetFilePointer(h, LONG(at), nullptr, FILE_BEGIN) == DWORD(at); }
     bool Read(void* buffer, size_t n) const {
@@ -66,24 +69,24 @@ std::string PatternsDirectory() { return Patterns.Str() + "\\"; }
 
 // ---------------------------------------------------------------- brushes
 
-bool ReadBrushFile(const std::string& path, BrushRecord& brush) {
+BrushFileResult ReadBrushFile(const std::string& path, BrushRecord& brush) {
     File f(path);
-    if (!f.Open() || !f.Seek(12)) return false;
+    if (!f.Open() || !f.Seek(12)) return BrushFileResult::Unreadable;
     int32_t w, h;
-    if (!f.ReadInt32(w) || !f.ReadInt32(h)) return false;
-    // Later code divides by the sides and smears within a 256 x 256 buffer.
-    if (!SideInRange(w, MaxBrushSide) || !SideInRange(h, MaxBrushSide)) return false;
+    if (!f.ReadInt32(w) || !f.ReadInt32(h) || w < 1 || h < 1) return BrushFileResult::Unreadable;
+    // Sides below 2^31 each: the product fits in 64 bits.
     const int64_t bytes = int64_t(w) * h;
-    if (f.Size() < 20 + bytes) return false;
+    if (f.Size() < 20 + bytes) return BrushFileResult::Unreadable;
+    if (w > MaxBrushSide || h > MaxBrushSide) return BrushFileResult::TooLarge;
     uint8_t* coverage = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
     if (!f.Read(coverage, size_t(bytes))) {
         std::free(coverage);
-        return false;
+        return BrushFileResult::Unreadable;
     }
     brush.Width = w;
     brush.Height = h;
     brush.Coverage = coverage;
-    return true;
+    return BrushFileResult::Read;
 }
 
 void FreeBrushes() {
@@ -103,6 +106,8 @@ void LoadBrushes() {
     BrushList[1] = new BrushRecord;
     if (CustomBrushGenerator) CustomBrushGenerator(*BrushList[1]);
     std::vector<std::string> lines;
+    int tooLarge = 0;                         // whole brush files over the side limit
+    std::string firstTooLarge;
     if (ReadTextLines(Brushes.Str() + "BRUSH.INF", MaxBrushInfBytes, lines)) {
         for (const std::string& line : lines) {
             if (line.empty() || line[0] == ';' || line[0] == '[') continue;
@@ -113,12 +118,24 @@ void LoadBrushes() {
             // A brush file lives in the brushes directory itself.
             if (file.empty() || NamesOtherDirectory(file)) continue;
             BrushRecord b;
-            if (!ReadBrushFile(Brushes.Str() + file, b)) continue;
+            const BrushFileResult read = ReadBrushFile(Brushes.Str() + file, b);
+            if (read == BrushFileResult::TooLarge) {
+                if (tooLarge++ == 0) firstTooLarge = (name.empty() ? file : name).substr(0, 32);
+                continue;
+            }
+            if (read != BrushFileResult::Read) continue;
             b.Name = name;
             BrushList[++BrushCount] = new BrushRecord(b);
         }
     }
     ResetStatusText();
+    if (tooLarge > 0) {
+        const std::string limit = std::to_string(MaxBrushSide);
+        const std::string which = tooLarge == 1 ? "The brush \"" + firstTooLarge + "\" was"
+                                                : std::to_string(tooLarge) + " brushes, \"" + firstTooLarge +
+                                                      "\" the first, were";
+        ShowMessage(which + " not loaded:;a brush can have at most " + limit + " x " + limit + " pixels.");
+    }
     ActiveBrush = int16_t(std::clamp<int32_t>(ActiveBrush, 1, BrushCount));
     // How the shape tools draw: brush, brush effect or spray.
     ObjectDrawWith = int16_t(std::clamp<int>(ObjectDrawWith, 1, 3));

@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <string>
 #include "gui/pstring.h"
+#include "image/access.h"
 #include "plugins/api/vxrecords.h"
 
 constexpr int MaxBrushes = 64;
 constexpr int MaxPatterns = 128;
 constexpr int MaxFonts = 1024;
-constexpr int32_t MaxBrushSide = 256;         // the smear buffer's side
+// A brush row is laid through the shared layer row with one pixel beyond each
+// side; no other buffer bounds a brush (Smear takes what its work area holds).
+constexpr int32_t MaxBrushSide = RowBufferPixels - 2;
 constexpr int32_t MaxPatternSide = 256;
 
 // One brush: width x height intensity bytes (0 none .. 255 full), row by row.
@@ -40,15 +43,17 @@ extern int32_t FontCount;
 extern void (*CustomBrushGenerator)(BrushRecord& brush);
 
 // ---- procedures ----
-void LoadBrushes();                           // "Brushes...": the custom brush, then BRUSH.INF's brushes
+void LoadBrushes();                           // "Brushes...": the custom brush, then BRUSH.INF's brushes; a message names one too large
 void LoadPatterns();                          // "Patterns...": every "*.ptx", and the active one's pixels
 void LoadFontNames();                         // "Reading TrueType fonts...": the gateway's face names
 void FreeBrushes();                           // empty lists
 void FreePatterns();
 void FreeFontNames();
-// Reads one brush file (Windows path); false when it cannot be read or its
-// sides are outside 1..256 or the file is shorter than its pixels.
-bool ReadBrushFile(const std::string& path, BrushRecord& brush);
+enum class BrushFileResult { Read, Unreadable, TooLarge };
+// Reads one brush file (Windows path): Unreadable when it cannot be opened or
+// read, a side is below 1 or the file is shorter than its pixels; TooLarge for
+// a whole brush with a side over MaxBrushSide.
+BrushFileResult ReadBrushFile(const std::string& path, BrushRecord& brush);
 // Reads one pattern file's header and preview; false for a refused file.
 bool ReadPatternFile(const std::string& path, PatternRecord& pattern);
 PatternRecord* ActivePatternRecord();         // the pattern of ActivePattern, none when there is none

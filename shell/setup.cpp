@@ -27,6 +27,8 @@ namespace {
 Sprite* SetupPicture = nullptr;
 int32_t SetupPictureSize = 0;
 
+uint32_t SetupPictureKey() { return MakeColor(191, 191, 191); }
+
 const char* const Resolutions[] = {"400x300", "640x400", "640x480", "800x600", "1024x768", "1200x1024", "1600x1200"};
 const int Megabytes[] = {8, 16, 24, 32, 48, 64};
 
@@ -107,7 +109,9 @@ void ShowSetupDialog() {
     if (SetupPage < 1 || SetupPage > 5) SetupPage = 1;
     BuildSetupLists();
     SetupSaverMinutes = int16_t(std::min<int32_t>(ScreenSaverMin / 60 / 18, 32767));
-    LoadBuiltInPicture(SettingsPictureData, 120, 120, SetupPicture, SetupPictureSize);
+    // Drawn with 191, 191, 191 as its key, which a 6-bit palette cannot give at
+    // 24 and 32 bits: the picture's transparent pixels are made that colour.
+    LoadKeyedPicture(SettingsPictureData, 120, 120, SetupPictureKey(), SetupPicture, SetupPictureSize);
 
     int16_t x1, y1, x2, y2;
     PlaceDialog(330, 200, x1, y1, x2, y2);
@@ -136,7 +140,7 @@ void ShowSetupDialog() {
     AddLabel(160, 32, "Resolution:", TextColor, 0);
     AddLabel(160, 69, "Color depth:", TextColor, 0);
     AddLabel(160, 116, "Refresh rate:", TextColor, 0);
-    if (SetupPicture) AddPicture(10, 25, SetupPicture, MakeColor(191, 191, 191), 1);
+    if (SetupPicture) AddPicture(10, 25, SetupPicture, SetupPictureKey(), PictureKeyed);
     AddDropDown(160, 45, 308, 62, SetupResolutionList, &SetupResolution);
     AddDropDown(160, 82, 308, 99, SetupDepthList, &SetupDepth);
     AddDropDown(160, 129, 308, 146, SetupRefreshList, &SetupRefresh);

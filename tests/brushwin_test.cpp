@@ -458,6 +458,19 @@ TEST_F(CustomBrush, ActualSizeViewsStayOnScreenAndPutTheScreenBack) {
     EXPECT_EQ(y, ScreenMaxY - 45);
     RestoreActualSize(under, x, y);
     EXPECT_EQ(Snapshot(), before);
+    // A brush larger than the screen shows the part the screen holds, from the corner.
+    const int huge = AddBrush(NewBrush(MaxBrushSide, 700, [](int x, int y) { return uint8_t(x + 2 * y); }));
+    ASSERT_TRUE(DrawBrushActualSize(huge, 320, 240, under, x, y));
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    for (auto [j, i] : {std::pair{0, 0}, {100, 50}, {ScreenMaxX - 3, ScreenMaxY - 3}}) {
+        const int v = (j + 2 * i) & 255;
+        uint8_t r, g, b;
+        ColorToRgb(At(before, 3 + j, 3 + i), r, g, b);
+        EXPECT_EQ(Rgb(3 + j, 3 + i), (std::array<int, 3>{Dark(r, v), Dark(g, v), Dark(b, v)})) << j << "," << i;
+    }
+    RestoreActualSize(under, x, y);
+    EXPECT_EQ(Snapshot(), before);
     // The active pattern at its size, centred on the pointer.
     WriteBytes(Real("a.ptx"), PatternFile("a", 2, 2, 30, 20));
     ActivePattern = 1;

@@ -15,6 +15,9 @@
 #include "gui/click.h"
 #include "gui/ctrl.h"
 #include "gui/filedlg.h"
+#include "gui/menu.h"
+#include "gui/util.h"
+#include "gui/winsvc.h"
 #include "gui/msgbox.h"
 #include "win32/win32.h"
 
@@ -450,6 +453,93 @@ TEST_F(FileDialog, HostilePreviewHeadersShowNothing) {
             Queue("key escape");
         }});
         EXPECT_EQ(now, plain) << c.what;
+    }
+}
+
+// A drive item as the drop-down draws it: the size from 16 pixels, the label
+// from its column; tabs jump to the pixel the next byte gives.
+struct DriveItem {
+    std::string letter, size, label;
+    int sizeColumn = 0, labelColumn = 0;
+};
+
+DriveItem ReadDriveItem(int n) {
+    ShortString t;
+    GetMenuItemText(t, int16_t(n), DriveList);
+    const std::string text(t.View());
+    DriveItem d;
+    const size_t tab1 = text.find('\t');
+    d.letter = text.substr(0, tab1);
+    const size_t tab2 = text.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) {   // no size: letter, tab, label
+        d.labelColumn = uint8_t(text[tab1 + 1]);
+        d.label = text.substr(tab1 + 2);
+        return d;
+    }
+    d.sizeColumn = uint8_t(text[tab1 + 1]);
+    d.size = text.substr(tab1 + 2, tab2 - tab1 - 2);
+    d.labelColumn = uint8_t(text[tab2 + 1]);
+    d.label = text.substr(tab2 + 2);
+    return d;
+}
+
+TEST_F(FileDialog, DriveItemsKeepTheirSizeAndLabelApart) {
+    constexpr int64_t Mb = 1048576;
+    struct Drive {
+        char letter;
+        int64_t bytes;
+        const char* label;
+        const char* size;                  // as shown; empty for "(Disk)"
+        const char* shown;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Drive> drives;
+        int column;                        // the labels' column, 0: past the widest size
+    };
+    const int64_t big = 258019 * Mb + 6 * Mb / 10 + 1;
+    const std::vector<Case> cases = {
+        {"small disks", {{'A', 0, "", "1.44Mb", "(Floppy)"}, {'C', 500 * Mb, "SYSTEM", "500.0Mb", "(SYSTEM)"}}, 65},
+        {"a large disk",
+         {{'A', 0, "", "1.44Mb", "(Floppy)"}, {'C', big, "ROOT", "258019.6Mb", "(ROOT)"}, {'D', -1, "", "", "(Disk)"}}, 0},
+        {"sixteen terabytes", {{'C', 16 * Mb * Mb, "HUGE", "16777216.0Mb", "(HUGE)"}, {'E', 0, "", "0.0Mb", "()"}}, 0},
+    };
+    SelectFont(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<DriveFacts> facts;
+        for (const Drive& d : c.drives) {
+            DriveFacts f;
+            f.letter = d.letter, f.bytes = d.bytes, f.label = d.label;
+            facts.push_back(f);
+        }
+        LayoutDriveList(facts.data(), int(facts.size()));
+        ASSERT_EQ(CountMenuItems(DriveList), int(c.drives.size()));
+        int widest = 0;
+        for (const Drive& d : c.drives) widest = std::max<int>(widest, TextWidth(d.size));
+        const int column = c.column ? c.column : 16 + widest + 5;
+        for (size_t i = 0; i < c.drives.size(); ++i) {
+            const DriveItem item = ReadDriveItem(int(i) + 1);
+            const Drive& d = c.drives[i];
+            EXPECT_EQ(item.letter, std::string(1, d.letter) + ":");
+            EXPECT_EQ(item.size, d.size) << "the true size";
+            EXPECT_EQ(item.label, d.shown);
+            EXPECT_EQ(item.labelColumn, column) << "one column for every label";
+            if (!item.size.empty()) {
+                EXPECT_EQ(item.sizeColumn, 16);
+                EXPECT_LT(item.sizeColumn + TextWidth(item.size), item.labelColumn) << item.size;
+            }
+            EXPECT_LT(TextWidth(item.letter), 16);
+        }
+    }
+    // The system's own drive: its real size, within its column.
+    BuildDriveList();
+    const DriveItem c = ReadDriveItem(1);
+    EXPECT_EQ(c.letter, "C:");
+    const int64_t bytes = DriveSize(3);
+    if (bytes >= 0) {
+        EXPECT_EQ(c.size, std::string(RealToText(double(bytes) / Mb).View()) + "Mb");
+        EXPECT_LT(16 + TextWidth(c.size), c.labelColumn);
     }
 }
 

@@ -2,6 +2,7 @@
 // each refused file skipped with its handle closed, and the saved choices
 // brought into range.
 #include <cstring>
+#include "gui/ctrl.h"
 #include "gui/strip.h"
 #include "gui/vg.h"
 #include "tests/paint_testkit.h"
@@ -22,6 +23,17 @@ std::string BrushFile(int32_t w, int32_t h, size_t pixels, uint8_t value = 200) 
 
 class Loaders : public PaintTest {
 protected:
+    // The open message's lines joined by ";", the message closed; "" when none is open.
+    static std::string MessageText() {
+        if (MessageWindow == 0) return "";
+        std::string t;
+        ControlCursor c;
+        for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
+            if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
+        RemoveWindow(MessageWindow);
+        MessageWindow = 0;
+        return t;
+    }
     std::vector<std::string> BrushNames() const {
         std::vector<std::string> names;
         for (int i = 2; i <= BrushCount; ++i) names.push_back(BrushList[i]->Name.Str());
@@ -45,7 +57,12 @@ TEST_F(Loaders, HostileBrushFilesAreSkippedBesideGoodOnes) {
         {"zero width", "zw.brs", BrushFile(0, 5, 10), false},
         {"zero height", "zh.brs", BrushFile(5, 0, 10), false},
         {"negative", "neg.brs", BrushFile(-4, 4, 64), false},
-        {"wider than the smear buffer", "wide.brs", BrushFile(257, 1, 300), false},
+        {"wider than the smear buffer", "wide.brs", BrushFile(257, 257, 257 * 257), true},
+        {"as wide as a row holds", "row.brs", BrushFile(MaxBrushSide, 2, 2 * MaxBrushSide), true},
+        {"as tall", "tall.brs", BrushFile(1, MaxBrushSide, MaxBrushSide), true},
+        {"too wide", "toowide.brs", BrushFile(MaxBrushSide + 1, 1, MaxBrushSide + 1), false},
+        {"too tall", "tootall.brs", BrushFile(2, MaxBrushSide + 1, 2 * (MaxBrushSide + 1)), false},
+        {"too wide and truncated", "toowidecut.brs", BrushFile(5000, 5000, 100), false},
         {"huge", "huge.brs", BrushFile(0x7FFFFFFF, 0x7FFFFFFF, 16), false},
         {"missing", "nothere.brs", "", false},
     };
@@ -77,7 +94,19 @@ TEST_F(Loaders, HostileBrushFilesAreSkippedBesideGoodOnes) {
     EXPECT_EQ(int(BrushList[2]->Height), 2);
     EXPECT_EQ(BrushList[2]->Coverage[5], 200);
     EXPECT_EQ(int(BrushList[3]->Width), 256);
+    EXPECT_EQ(int(BrushList[4]->Width), 257);
+    EXPECT_EQ(BrushList[4]->Coverage[257 * 257 - 1], 200);
     EXPECT_EQ(std::string(StatusText.View()), std::string(DefaultStatusText.View()));
+    // Whole files over the limit are named; truncated ones are skipped silently.
+    EXPECT_EQ(MessageText(), "2 brushes, \"too wide\" the first, were not loaded:;a brush can have at most 4094 x "
+                             "4094 pixels.");
+    WriteBytes(Real("BRUSH.INF"), "good;good.brs\r\ntoowide.brs\r\n");
+    LoadBrushes();
+    EXPECT_EQ(BrushCount, 2);
+    EXPECT_EQ(MessageText(), "The brush \"toowide.brs\" was not loaded:;a brush can have at most 4094 x 4094 pixels.");
+    WriteBytes(Real("BRUSH.INF"), "good;good.brs\r\ncut;toowidecut.brs\r\n");
+    LoadBrushes();
+    EXPECT_EQ(MessageText(), "");
 }
 
 TEST_F(Loaders, BrushInfLinesWhateverTheirEnds) {

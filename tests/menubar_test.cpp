@@ -589,6 +589,39 @@ TEST_F(RecentFiles, SettingsDialogWritesItsKeysWithinRange) {
     InitMessageBoxes();
 }
 
+// The Screen page's picture is keyed with 191, 191, 191: around the monitor the
+// window shows through, at every depth where that grey differs from the window's.
+TEST_F(RecentFiles, ScreenPagePictureShowsNoKeyColour) {
+    for (int depth : {16, 24, 32}) {
+        SCOPED_TRACE(depth);
+        wtest::ScreenTest::Close();
+        Open(depth);
+        ControlPainter = PaintControlList;
+        InitMessageBoxes();
+        SetupPage = 2;
+        ShowSetupDialog();
+        ASSERT_NE(SetupWindow, 0);
+        const WindowRecord& w = WindowTable[SetupWindow];
+        int32_t ox, oy, right, bottom;
+        GetClientArea(SetupWindow, ox, oy, right, bottom);
+        const int32_t px = w.X1 + ox + 10, py = w.Y1 + oy + 25;   // the picture's corner
+        const uint32_t key = MakeColor(191, 191, 191), magenta = MakeColor(252, 0, 252);
+        int keyed = 0;
+        for (int32_t y = py; y < py + 120; ++y)
+            for (int32_t x = px; x < px + 120; ++x) {
+                const uint32_t c = Px(x, y);
+                keyed += c == key || c == magenta;
+            }
+        EXPECT_EQ(keyed, 0);
+        for (auto [dx, dy] : {std::pair{0, 0}, std::pair{119, 0}, std::pair{0, 119}, std::pair{119, 119}, std::pair{60, 2}})
+            EXPECT_EQ(Px(px + dx, py + dy), Window_Color) << dx << "," << dy;
+        EXPECT_NE(Px(px + 60, py + 30), Window_Color) << "the monitor itself is drawn";
+        SaveSetup();
+        EXPECT_EQ(SetupWindow, 0);
+        InitMessageBoxes();
+    }
+}
+
 TEST_F(RecentFiles, AltNumberSplitsThePathAndOpensWithoutTheDialog) {
     InitMessageBoxes();
     const ShortString browser = BrowserDirectory;

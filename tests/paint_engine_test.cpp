@@ -646,6 +646,53 @@ TEST_F(BrushEffects, SmearDragsThePreviousDabsPixels) {
     EXPECT_EQ(At(4, 2), P(Fixture(4, 2)));
 }
 
+// A brush larger than the 256 x 256 work area smears the part around its centre,
+// under the pointer, however far its corner lies.
+TEST_F(BrushEffects, ABrushLargerThanTheSmearAreaSmearsAroundItsCentre) {
+    auto fixture = [](int x, int y) { return Pixel{uint8_t(5 * x), uint8_t(7 * y), uint8_t(x + y), uint8_t(x)}; };
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) Put(x, y, fixture(x, y));
+    AddBrush(FlatBrush(600, 600, 255));
+    ASSERT_TRUE(AllocSmearBuffer());
+    ActiveBrushFX = 15;
+    BeginStroke(n);
+    BrushFXDab(20, 15);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(At(x, y), P(fixture(x, y))) << x << "," << y;
+    BrushFXDab(21, 15);
+    // Each pixel is pulled by 255 - 16 toward the one left of it.
+    for (int y = 0; y < 30; ++y)
+        for (int x = 1; x < 40; ++x) {
+            const Pixel p = fixture(x, y), q = fixture(x - 1, y);
+            ASSERT_EQ(At(x, y), (Px4{RefPull(p.R, q.R, 239), RefPull(p.G, q.G, 239), RefPull(p.B, q.B, 239), p.T}))
+                << x << "," << y;
+        }
+}
+
+// The widest brush a row holds, one pixel high: every dab fills the image's row
+// under it (a brush effect reads one pixel more on each side) and no other.
+TEST_F(BrushEffects, TheWidestBrushFillsItsRow) {
+    struct Case {
+        const char* what;
+        int16_t tool, effect;
+        DabProc dab;
+    };
+    const Case cases[] = {{"brush", ToolBrush, 0, BrushDab}, {"lighten", ToolBrushFX, 8, BrushFXDab},
+                          {"posterize", ToolBrushFX, 14, BrushFXDab}};
+    AddBrush(FlatBrush(MaxBrushSide, 1, 255));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillLayer(1, Pixel{100, 100, 100, 0});
+        CurrentTool = c.tool;
+        ActiveBrushFX = c.effect;
+        SetStroke(n, 250, 20, 0);
+        c.dab(7, 12);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(At(x, y) != (Px4{100, 100, 100, 0}), y == 12) << x << "," << y;
+    }
+}
+
 TEST_F(BrushEffects, GradientColourWithTheFirstEffect) {
     for (int k = 0; k < 32; ++k) GradientTable[k] = Pixel{uint8_t(k), 0, 0, 0};
     GradientPoints = 32;

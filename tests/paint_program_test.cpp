@@ -61,4 +61,39 @@ TEST_F(PaintProgram, StrokesUndoAndColourPick) {
     EXPECT_NE(pkit::ReadText(dir + "/VEXAL.INI").find("ActiveColor=20,40,200"), std::string::npos);
 }
 
+// A brush of 257 x 257 pixels loads like any other: it paints its whole width,
+// and as the active brush it is still the active brush after a restart.
+TEST_F(PaintProgram, ABrushWiderThan256PixelsStaysTheActiveBrush) {
+    std::string brush(12, 'x');
+    for (int side = 0; side < 2; ++side) brush += std::string("\x01\x01\0\0", 4);   // 257, little-endian
+    brush += std::string(257 * 257, char(255));
+    std::ofstream(dir + "/BRUSHES/BIG257.BRS", std::ios::binary) << brush;
+    std::string inf = pkit::ReadText(dir + "/BRUSHES/BRUSH.INF");
+    int brushes = 1;
+    for (size_t at = inf.find(".BRS"); at != std::string::npos; at = inf.find(".BRS", at + 1)) ++brushes;
+    if (!inf.empty() && inf.back() != '\n') inf += "\r\n";
+    std::ofstream(dir + "/BRUSHES/BRUSH.INF", std::ios::binary) << inf << "Big 257;BIG257.BRS\r\n";
+    const std::string big = std::to_string(++brushes);
+    WriteIni(pkit::IniWith(pkit::ReadText(dir + "/VEXAL.INI"), {{"ActiveBrush", big}}));
+
+    const std::string script = "wait 600\nkey ctrl+n\nwait 300\nkey enter\nwait 600\nkey b\n"
+                               "move 400 300\nwait 100\ndown left\nwait 100\nup left\nwait 300\nshot dab.png\n"
+                               "key alt+x\nwait 300\nkey n\nwait 300\n";
+    ASSERT_EQ(Run(script), 0) << Output();
+    ExpectNoLog();
+    const xkit::Png dab = Shot("dab.png");
+    ASSERT_GT(dab.w, 530);
+    // The 320 x 200 image's view starts at screen column 271: the dab at 400
+    // covers image columns 1..257, screen columns 272..528.
+    const uint32_t red = 0xC81E28;
+    EXPECT_NE(dab.At(271, 300), red);
+    for (int x = 272; x <= 528; ++x) ASSERT_EQ(dab.At(x, 300), red) << x;
+    EXPECT_NE(dab.At(529, 300), red);
+    EXPECT_NE(pkit::ReadText(dir + "/VEXAL.INI").find("\r\nActiveBrush=" + big + "\r\n"), std::string::npos);
+
+    ASSERT_EQ(Run("wait 300\nkey alt+x\n"), 0) << Output();
+    EXPECT_NE(pkit::ReadText(dir + "/VEXAL.INI").find("\r\nActiveBrush=" + big + "\r\n"), std::string::npos)
+        << "the restart keeps the brush";
+}
+
 }  // namespace

@@ -227,6 +227,35 @@ TEST_P(View, ScrollingStaysWithinTheLimits) {
     EXPECT_EQ(y, Img(image).ScrollY + 2);
 }
 
+// Scrolled to its limits, a zoomed view of any size shows image in every column
+// and row: a remainder of the zoom shows part of the last image column or row,
+// an exact multiple shows all of it.
+TEST_P(View, EveryViewPixelShowsImageAtTheScrollLimits) {
+    struct Case {
+        int16_t zoom;
+        int vw, vh;                          // the view in screen pixels
+    };
+    const Case cases[] = {{2, 503, 345}, {2, 502, 344}, {4, 503, 346}, {6, 500, 343}, {32, 501, 340}, {0, 501, 345}};
+    const uint16_t image = NewImage(2048, 600, 2);
+    ASSERT_NE(image, 0);
+    Paint(image);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << ", view " << c.vw << " x " << c.vh);
+        SetImageZoom(image, 0, 0, c.zoom);
+        Resize(image, c.vw + 38, c.vh + 55);
+        ScrollImageBy(image, 100000, 100000);
+        const ImageSlot& s = Img(image);
+        const int z = std::max<int>(c.zoom, 1), sx = s.ScrollX, sy = s.ScrollY;
+        EXPECT_EQ(sx + (c.vw + z - 1) / z, 2048) << "the last column is in the view";
+        EXPECT_EQ(sy + (c.vh + z - 1) / z, 600);
+        int wrong = 0;
+        for (int y = 0; y < c.vh; ++y)
+            for (int x = 0; x < c.vw; ++x) wrong += Px(Vx(image) + x, Vy(image) + y) != Painted(sx + x / z, sy + y / z);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(Px(Vx(image) + c.vw, Vy(image) + 5), 0u) << "the view frame follows";
+    }
+}
+
 // The "Icon" template makes an image smaller than a window may be: no limit goes
 // below 0, nothing scrolls to a negative place, nothing is read outside the view.
 TEST_P(View, AnIconInALargerWindowNeverScrolls) {

@@ -9,6 +9,12 @@
 //   kind levels                   levels: a built-in picture, 2 bits a channel
 //                                 palette: a 6-bit palette picture
 //   size 12 18                    width and height
+//   halo 333 1                    levels only: every transparent pixel beside a
+//                                 black (000) one, left, right, above or below,
+//                                 takes this colour, so that black outlines read
+//                                 on dark buttons as well as on light ones; none
+//                                 within the optional margin (1: the outer ring,
+//                                 where a button's bevel lies under the picture)
 //   legend
 //   . transparent                 levels only: the transparent colour (index 4)
 //   K 000 ; outline               levels: red, green, blue level 0..3 (64 L + 63)
@@ -31,12 +37,27 @@ namespace {
 struct Picture {
     std::string name, kind;
     int width = 0, height = 0;
+    int halo = -1;                 // the rim's level code, -1 none
+    int haloMargin = 0;            // rows and columns at the edges the rim keeps off
     std::vector<uint8_t> bytes;
 };
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what) {
     std::fprintf(stderr, "%s:%d: %s\n", file.c_str(), line, what.c_str());
     std::exit(1);
+}
+
+// A levels colour of three digits 0..3, red first, as its picture byte.
+uint8_t LevelCode(const std::string& file, int line, const std::string& value) {
+    if (value.size() != 3) Fail(file, line, "levels need three digits 0..3");
+    uint8_t code = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (value[i] < '0' || value[i] > '3') Fail(file, line, "levels are 0..3");
+        code |= uint8_t((value[i] - '0') << (2 * i));
+    }
+    // Index 4 is the colour every built-in picture leaves transparent.
+    if (code == 4) Fail(file, line, "level 010 is the transparent colour; name it transparent");
+    return code;
 }
 
 std::string Trim(const std::string& s) {
@@ -66,7 +87,13 @@ Picture Read(const std::string& file) {
             if (word == "name") s >> p.name;
             else if (word == "kind") s >> p.kind;
             else if (word == "size") s >> p.width >> p.height;
-            else if (word == "legend") part = Legend;
+            else if (word == "halo") {
+                std::string value;
+                s >> value;
+                p.halo = LevelCode(file, n, value);
+                if (!(s >> p.haloMargin)) p.haloMargin = 0;
+                if (p.haloMargin < 0) Fail(file, n, "a negative margin");
+            } else if (word == "legend") part = Legend;
             else Fail(file, n, "unknown header line");
             if (p.kind != "" && p.kind != "levels" && p.kind != "palette") Fail(file, n, "unknown kind");
         } else if (part == Legend) {
@@ -78,15 +105,7 @@ Picture Read(const std::string& file) {
             if (legend.count(c)) Fail(file, n, "character defined twice");
             if (p.kind == "levels") {
                 if (value == "transparent") { legend[c] = 4; continue; }
-                if (value.size() != 3) Fail(file, n, "levels need three digits 0..3");
-                uint8_t code = 0;
-                for (int i = 0; i < 3; ++i) {
-                    if (value[i] < '0' || value[i] > '3') Fail(file, n, "levels are 0..3");
-                    code |= uint8_t((value[i] - '0') << (2 * i));
-                }
-                // Index 4 is the colour every built-in picture leaves transparent.
-                if (code == 4) Fail(file, n, "level 010 is the transparent colour; name it transparent");
-                legend[c] = code;
+                legend[c] = LevelCode(file, n, value);
             } else {
                 if (value.size() != 6) Fail(file, n, "palette colours are six hex digits");
                 unsigned long rgb = std::strtoul(value.c_str(), nullptr, 16);
@@ -120,6 +139,20 @@ Picture Read(const std::string& file) {
             if (it == legend.end()) Fail(file, 0, std::string("character not in the legend: ") + c);
             p.bytes.push_back(it->second);
         }
+    }
+    if (p.halo >= 0) {
+        if (p.kind != "levels") Fail(file, 0, "a halo needs a levels picture");
+        const size_t header = 12;
+        const std::vector<uint8_t> before(p.bytes.begin() + header, p.bytes.end());
+        auto black = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < p.width && y < p.height && before[size_t(y) * p.width + x] == 0;
+        };
+        const int m = p.haloMargin;
+        for (int y = m; y < p.height - m; ++y)
+            for (int x = m; x < p.width - m; ++x)
+                if (before[size_t(y) * p.width + x] == 4 &&
+                    (black(x - 1, y) || black(x + 1, y) || black(x, y - 1) || black(x, y + 1)))
+                    p.bytes[header + size_t(y) * p.width + x] = uint8_t(p.halo);
     }
     return p;
 }
