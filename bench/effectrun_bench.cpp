@@ -13,8 +13,7 @@
 #include "gui/click.h"
 #include "image/access.h"
 #include "image/slots.h"
-#include "shell/config.h"
-#include "shell/startup.h"
+#include "image/undo.h"
 
 namespace {
 

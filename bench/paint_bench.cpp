@@ -29,7 +29,6 @@
 #include "paint/mouse.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 #include "bench_kit.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "image/slots.h"
 #include "paint/gradient.h"
 #include "paint/gradtool.h"
-#include "shell/config.h"
 #include "bench_kit.h"
+#include "paint/toolopts.h"
 
 namespace {
 

@@ -19,13 +19,13 @@
 #include "gui/window.h"
 #include "image/access.h"
 #include "image/slots.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 uint16_t EffectDialog = 0;
 Sprite* EffectPreviewSprite = nullptr;
 PStr<255> SettingsFileName;
 uint16_t PluginInfoWindow = 0;
+bool AutoEffectPreview = false;
 
 namespace {
 

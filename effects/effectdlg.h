@@ -12,6 +12,7 @@ extern uint16_t EffectDialog;              // window of the open effect dialog, 
 extern Sprite* EffectPreviewSprite;        // the preview picture, 84 x 67, none without one
 extern PStr<255> SettingsFileName;         // the dialog's "Filename:" field
 extern uint16_t PluginInfoWindow;          // the information box, 0 while closed
+extern bool AutoEffectPreview;             // setting: the dialogs refresh their preview by themselves
 
 void ShowEffectDialog(uint16_t effect);    // opens the dialog, or runs at once (no dialog, repeat, explorer)
 void EffectDialogOK();                     // "OK": applies the effect with the dialog's settings

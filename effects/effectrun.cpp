@@ -18,7 +18,6 @@
 #include "image/compose.h"
 #include "image/slots.h"
 #include "image/undo.h"
-#include "shell/startup.h"
 
 EffectRunRecord EffectRun[kMaxImages + 1];
 uint16_t EffectImage = 0;

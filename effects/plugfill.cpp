@@ -7,7 +7,6 @@
 #include "paint/colour.h"
 #include "paint/gradient.h"
 #include "paint/loaders.h"
-#include "shell/config.h"
 
 void FillHostFields(PluginRecord& r) {
     r.Version = PluginApiVersion;

@@ -10,8 +10,8 @@
 #include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
-#include "shell/config.h"
 
+ShortString Plugins;
 EffectRecord* EffectTable[MaxEffects + 1] = {};
 int32_t EffectCount = 0;
 FilterRecord* FilterTable[MaxFilters + 1] = {};

@@ -50,6 +50,8 @@ constexpr int MaxEffects = 96, MaxFilters = 64, MaxMenuPlugins = 32, MaxBrushFX 
 constexpr int BuiltinBrushFX = 15;
 constexpr std::string_view PluginPattern = "*.so"; // matched without regard to case
 
+extern ShortString Plugins;                   // setting: the plug-in directory
+
 // Tables indexed from 1; records live until the program ends.
 extern EffectRecord* EffectTable[MaxEffects + 1];
 extern int32_t EffectCount;

@@ -21,6 +21,7 @@ uint8_t NoArrowHeld = 1;
 void EmptyIdleHook() {}
 
 void (*IdleHook)() = EmptyIdleHook;
+void (*RenderHook)() = nullptr;
 
 namespace {
 

@@ -10,6 +10,7 @@
 // ---- state ----
 extern uint16_t ModalResult;   // list position of the push button pressed and released, 255 close box, 0 none
 extern void (*IdleHook)();     // called once per pass by the waiting loops; the empty procedure until start-up
+extern void (*RenderHook)();   // the last step of each idle pass; null until start-up installs the compositor
 extern uint8_t NoArrowHeld;    // 1 normally, 0 while a scroll-bar arrow is held down
 
 // ---- procedures ----

@@ -26,8 +26,11 @@ static_assert(sizeof(FileEntry) == 136);
 // ---- inputs and results ----
 extern ShortString FileDialogName;        // typed or chosen name; empty after the call: cancelled
 // The directory the dialog shows and leaves behind (no trailing "\" but for a
-// drive root); the configuration's BrowserDirectory is this same variable.
+// drive root).
 extern ShortString CurrentDirectory;
+// The setting where the dialog starts: CurrentDirectory under its configuration
+// name, so that both stay one value.
+inline ShortString& BrowserDirectory = CurrentDirectory;
 extern uint8_t FileTypeList[FileTypeListSize]; // MenuItemList: mask, tab, "#", description
 extern int16_t FileTypeIndex;             // chosen item of FileTypeList
 extern uint16_t FileDialogWindow;         // the dialog while it runs, 0 otherwise

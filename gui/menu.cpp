@@ -14,7 +14,6 @@
 #include "gui/util.h"
 #include "gui/widget.h"
 #include "gui/window.h"
-#include "shell/config.h"
 
 int16_t PopupResult = 0;
 int16_t PopupMinWidth = 0;
@@ -24,6 +23,7 @@ void (*PendingRedrawProc)() = nullptr;
 const uint8_t* LastScrolledList = nullptr;
 int16_t LastScrolledTop = 1;
 void (*PopupIdleProc)() = nullptr;
+bool MenuShadows = true, MenuAnimation = true;
 
 namespace {
 

@@ -38,6 +38,10 @@ extern int16_t LastScrolledTop;               // and its top item then
 // points it at IdleHook. None calls nothing.
 extern void (*PopupIdleProc)();
 
+// ---- settings ----
+extern bool MenuShadows;                      // popups draw a shadow
+extern bool MenuAnimation;                    // popups open animated
+
 // ---- lists ----
 // Writes an item and the end mark after it; pos ends on the end mark. With end
 // given, an item that would not fit before end is refused (false, nothing written).

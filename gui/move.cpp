@@ -8,8 +8,9 @@
 #include "gui/menu.h"
 #include "gui/strip.h"
 #include "gui/window.h"
-#include "shell/config.h"
 #include "win32/win32.h"
+
+bool SmoothMovement = false;
 
 namespace {
 

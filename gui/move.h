@@ -6,6 +6,9 @@
 #pragma once
 #include <cstdint>
 
+// ---- setting ----
+extern bool SmoothMovement;               // windows are drawn while dragged, not as an outline
+
 // ---- moving and resizing ----
 void MoveWindowByMouse(uint16_t n);       // drags window n by its title bar while the left button is held
 void MoveWindowFromMenu(uint16_t n);      // the pointer on the title bar, moves with it until a left click

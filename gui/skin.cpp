@@ -2,7 +2,6 @@
 #include <string>
 #include "gui/ini.h"
 #include "gui/sprite.h"
-#include "shell/config.h"
 #include "gui/strip.h"
 #include "gui/window.h"
 #include "win32/win32.h"
@@ -25,6 +24,8 @@ uint8_t Help_BackgroundColor1[3] = {255, 255, 191}, Help_BackgroundColor2[3] = {
 
 ShortString SkinList[MaxSkins + 1];
 int32_t SkinCount = 0;
+
+ShortString Skins, ActiveSkin;
 
 namespace {
 

@@ -92,7 +92,9 @@ extern uint8_t Window_TitleBarColor1[3], Window_TitleBarColor2[3],
 extern int16_t Window_Lighten[3], Window_Darken[3], Button_Lighten[3], Button_Darken[3]; // outer, middle, inner
 extern uint8_t Help_BackgroundColor1[3], Help_BackgroundColor2[3];   // red, green, blue
 
-// ---- skins (directory: the setting Skins; skin: the setting ActiveSkin) ----
+// ---- skins ----
+extern ShortString Skins;                   // setting: the skins directory
+extern ShortString ActiveSkin;              // setting: the active skin's sub-directory name
 extern ShortString SkinList[MaxSkins + 1];  // 1-based names of the skin directories
 extern int32_t SkinCount;
 void ListSkins();                           // fills SkinList from the skins directory, sorted byte-wise

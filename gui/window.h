@@ -29,6 +29,17 @@ constexpr uint16_t RolledUpMark = 0x4000;     // given to the frame painter only
 
 constexpr int32_t TitleBarHeight = 21;        // Y2 - Y1 of a rolled-up window
 
+// A tool window's saved place (a setting of each tool window): visibility and top-left corner.
+struct WindowPosition {
+    int16_t x = 0, y = 0;
+    uint8_t visible = 0;
+};
+// The Quick Zoom window's saved place: visibility and rectangle.
+struct WindowRectangle {
+    int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    uint8_t visible = 0;
+};
+
 #pragma pack(push, 1)
 struct WindowRecord {
     uint8_t InUse;               // 1 while the slot holds a window

@@ -3,6 +3,7 @@
 // animations, and the doubling of every frame.
 #pragma once
 #include <cstdint>
+#include "gui/window.h"
 
 // ---- settings (the onion-skin values themselves live with the compositor) ----
 extern int16_t FrameTicks;                    // 0..25 ticks a frame is shown (2)
@@ -41,6 +42,7 @@ extern void (*FrameShownHook)(uint16_t image, int32_t frame);
 
 // ---- the "Animation" tool window ----
 extern uint16_t AnimationWindow;              // 0 while closed
+extern WindowPosition AnimationWindowPosition; // setting: its saved place
 extern int16_t AnimationPage;                 // 1 Control, 2 Options, 3 Preview
 extern int16_t FrameStripFirst;               // the frame of the strip's first box
 extern int16_t FrameStripMaximum;             // the strip's scroll limit, frame count - 4

@@ -19,13 +19,13 @@
 #include "image/layericons.h"
 #include "image/layers.h"
 #include "image/slots.h"
-#include "shell/config.h"
 
 uint16_t AnimationWindow = 0;
 int16_t AnimationPage = 1;
 int16_t FrameStripFirst = 1;
 int16_t FrameStripMaximum = -1;
 uint8_t PreviewPlayerList[64], PreviewShowList[64];
+WindowPosition AnimationWindowPosition;
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include "image/newfile.h"
 #include "image/slots.h"
 #include "image/view.h"
-#include "shell/config.h"
 
 int16_t QuickZoomFactor = 1;
 int16_t QuickZoomGrid = 1;
@@ -30,6 +29,7 @@ uint8_t QuickZoomShowValue = 1;
 int16_t QuickZoomPage = 1;
 uint16_t QuickZoomWindow = 0;
 uint8_t QuickZoomGridList[64];
+WindowRectangle ZoomWindowRectangle;
 
 namespace {
 

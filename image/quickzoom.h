@@ -3,6 +3,7 @@
 // its layers, masks and selection, and the screenshot as a new image.
 #pragma once
 #include <cstdint>
+#include "gui/window.h"
 
 // ---- quick zoom settings ----
 extern int16_t QuickZoomFactor;               // 1..32, kept even above 1 (1)
@@ -11,6 +12,7 @@ extern uint8_t QuickZoomCursorCopy;           // 1: the pointer picture is drawn
 extern uint8_t QuickZoomShowValue;            // 1: "z:1" in the corner (1)
 extern int16_t QuickZoomPage;                 // 1 "Zoom", 2 "Options"
 extern uint16_t QuickZoomWindow;              // 0 while closed
+extern WindowRectangle ZoomWindowRectangle;   // setting: its saved place
 extern uint8_t QuickZoomGridList[64];         // the "Grid:" list
 
 void InitQuickZoom();                         // start values, window closed

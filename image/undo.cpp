@@ -10,8 +10,8 @@
 #include "gui/strip.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "shell/config.h"
 
+int16_t UndoSteps = 0;
 UndoHistory UndoTable[kMaxImages + 1];
 
 namespace {

@@ -10,6 +10,8 @@
 
 constexpr int MaxUndoEntries = 32;
 
+extern int16_t UndoSteps;              // setting: the steps kept per image, 0..32
+
 // ---- entry kinds ----
 enum : uint8_t {
     UndoPixels = 0,        // a rectangle of pixels (or mask bytes)

@@ -18,7 +18,6 @@
 #include "image/checker.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "shell/config.h"
 
 int16_t GridSizeX = 16, GridSizeY = 16;
 int16_t GridStartX = 0, GridStartY = 0;
@@ -28,6 +27,7 @@ void (*PointerInfoHook)() = nullptr;
 uint16_t GridDialogWindow = 0;
 uint16_t BackgroundDialogWindow = 0;
 void (*ImageWindowMouse)(int16_t x, int16_t y) = nullptr;
+bool RulerCursor = false, ZoomFitWindow = false, DisplayFrameNumber = false;
 
 namespace {
 

@@ -14,6 +14,11 @@ extern uint8_t GridWhileEditing;              // 1: freehand strokes snap to the
 extern uint8_t GridOnImages;                  // 1: the views show the grid (0)
 extern uint8_t GridAbsolutePixels;            // 1: anchored to image pixels, not the view's edge (0)
 
+// ---- settings ----
+extern bool RulerCursor;                      // the pointer's place is marked on the rulers
+extern bool ZoomFitWindow;                    // a zoom change refits the window to the image (zoom tool option)
+extern bool DisplayFrameNumber;               // animation views show the frame number
+
 // What the Brushes window's Information page shows about the pointer.
 struct PointerInformation {
     int32_t X, Y;                             // image coordinates

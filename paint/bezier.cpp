@@ -24,7 +24,6 @@
 #include "paint/shapes.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

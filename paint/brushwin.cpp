@@ -18,13 +18,13 @@
 #include "image/view.h"
 #include "paint/custombrush.h"
 #include "paint/loaders.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 uint16_t BrushWindow = 0;
 int16_t BrushWindowPage = 1;
 int16_t BrushScrollPos = 2, BrushScrollMax = 0;
 int16_t PatternScrollPos = 1, PatternScrollMax = 0;
+WindowPosition BrushWindowPosition;
 
 namespace {
 

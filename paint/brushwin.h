@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include "gui/display.h"
+#include "gui/window.h"
 
 extern uint16_t BrushWindow;                  // 0 while closed
+extern WindowPosition BrushWindowPosition;    // setting: its saved place
 extern int16_t BrushWindowPage;               // 1 Brushes, 2 Patterns, 3 Information
 extern int16_t BrushScrollPos, BrushScrollMax;     // first brush after the custom one; count - 6
 extern int16_t PatternScrollPos, PatternScrollMax; // first pattern shown; count - 7

@@ -9,7 +9,6 @@
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/textfile.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 PaintColor ForegroundColor, BackgroundColor;
@@ -17,6 +16,7 @@ uint8_t PaletteColors[MaxPaletteColors + 1][3];
 int16_t PaletteCount = 0;
 int16_t PaletteScrollPos = 1;
 int16_t PaletteScrollMax = -2;
+ShortString Palette;
 
 int32_t NearestInt(double v) { return int32_t(std::nearbyint(v)); }
 

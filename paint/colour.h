@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include "gui/pstring.h"
 
 // A painting colour: each component 0..255, a signed 16-bit variable of its
 // own so sliders and spin edits bind to it directly.
@@ -19,6 +20,7 @@ extern uint8_t PaletteColors[MaxPaletteColors + 1][3];   // 1-based: red, green,
 extern int16_t PaletteCount;
 extern int16_t PaletteScrollPos;              // first palette row shown, from 1
 extern int16_t PaletteScrollMax;              // count div 17 - 2
+extern ShortString Palette;                   // setting: the palette file's name
 
 // ---- colour models (bytes in and out, double precision, halves to even) ----
 void RgbToCmyk(uint8_t r, uint8_t g, uint8_t b, uint8_t& c, uint8_t& m, uint8_t& y, uint8_t& k);

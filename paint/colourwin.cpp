@@ -16,7 +16,6 @@
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/toolpal.h"
-#include "shell/config.h"
 
 uint16_t ColorWindow = 0;
 uint16_t PickerWindow = 0;
@@ -25,6 +24,7 @@ int16_t PickerCMYK[4] = {0, 0, 0, 0};
 uint8_t PickerChanged = 0;
 PStr<4> PickerPercent[4];
 PStr<7> HtmlCode;
+WindowPosition ColorWindowPosition, PickerWindowPosition;
 
 namespace {
 

@@ -3,10 +3,12 @@
 #pragma once
 #include <cstdint>
 #include "gui/pstring.h"
+#include "gui/window.h"
 
 // ---- state ----
 extern uint16_t ColorWindow;                  // 0 while closed
 extern uint16_t PickerWindow;                 // 0 while closed
+extern WindowPosition ColorWindowPosition, PickerWindowPosition; // settings: their saved places
 extern int16_t ColorWindowPage;               // tab of the colour window, 1 at each opening
 extern int16_t PickerCMYK[4];                 // cyan, magenta, yellow, black sliders 0..255
 extern uint8_t PickerChanged;                 // the painter changed the foreground colour

@@ -13,7 +13,6 @@
 #include "gui/window.h"
 #include "paint/brushwin.h"
 #include "paint/loaders.h"
-#include "shell/config.h"
 
 CustomBrushSettingSet CustomBrushSettings;
 uint8_t BrushProfile[BrushProfileSize];

@@ -18,7 +18,6 @@
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 uint16_t StrokeImage = 0;
 StrokeRgb StrokeColor;

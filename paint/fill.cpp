@@ -22,8 +22,8 @@
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/colour.h"
+#include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include "paint/colour.h"
 #include "paint/gradwin.h"
 #include "paint/textfile.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
+ShortString Gradients;
+int16_t ActiveGradient = 1;
 GradientRecord* GradientList[MaxGradients + 1] = {};
 int32_t GradientCount = 0;
 ShortString GradientFileName[MaxGradients + 1];

@@ -11,6 +11,10 @@
 constexpr int MaxGradients = 64;
 constexpr int MaxGradientStops = 16;
 
+// ---- settings ----
+extern ShortString Gradients;                 // the gradients directory, also the palette file's
+extern int16_t ActiveGradient;                // the current gradient, 1..64 (the loader narrows it)
+
 // ---- state ----
 extern GradientRecord* GradientList[MaxGradients + 1];   // 1-based; 1 and 2 are the built-ins
 extern int32_t GradientCount;

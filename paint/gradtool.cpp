@@ -14,7 +14,7 @@
 #include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/shapes.h"
-#include "shell/config.h"
+#include "paint/toolopts.h"
 
 Pixel ToolGradientTable[ToolGradientEntries];
 

@@ -13,10 +13,10 @@
 #include "image/checker.h"
 #include "paint/colour.h"
 #include "paint/gradient.h"
-#include "shell/config.h"
 
 uint16_t GradientWindow = 0;
 uint16_t GradientEditorWindow = 0;
+WindowPosition GradientWindowPosition;
 
 namespace {
 

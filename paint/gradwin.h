@@ -2,9 +2,11 @@
 // the Gradient editor window.
 #pragma once
 #include <cstdint>
+#include "gui/window.h"
 
 extern uint16_t GradientWindow;               // 0 while closed
 extern uint16_t GradientEditorWindow;         // 0 while closed
+extern WindowPosition GradientWindowPosition;  // setting: the Gradients window's saved place
 
 bool WindowShown(uint16_t n);                 // open, not minimised, not rolled up
 void OpenGradientWindow();                    // creates it, or unrolls it when rolled up

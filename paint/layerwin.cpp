@@ -25,13 +25,14 @@
 #include "image/layers.h"
 #include "image/slots.h"
 #include "image/undo.h"
-#include "shell/config.h"
 
 uint16_t LayerWindow = 0;
 int16_t LayerWindowPage = 1;
 int16_t LayerScrollPos = 1, LayerScrollMax = 0;
 LayerSetupFieldSet LayerSetupFields{};
 int16_t LayerAdjustValues[5] = {100, 100, 100, 100, 100};
+WindowPosition LayerWindowPosition;
+bool LayerPreview = false, LayerBorders = false;
 
 namespace {
 

@@ -5,8 +5,11 @@
 #pragma once
 #include <cstdint>
 #include "gui/pstring.h"
+#include "gui/window.h"
 
 extern uint16_t LayerWindow;                  // 0 while closed
+extern WindowPosition LayerWindowPosition;    // setting: its saved place
+extern bool LayerPreview, LayerBorders;       // settings: layer thumbnails, layer borders
 extern int16_t LayerWindowPage;               // 1 Layers, 2 Channel, 3 Setup, 4 Adjust
 extern int16_t LayerScrollPos, LayerScrollMax; // first row shown (rows count from the top layer)
 // The Setup tab's fields and the layer they were loaded from (image 0: none).

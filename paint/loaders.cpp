@@ -9,9 +9,11 @@
 #include "gui/strip.h"
 #include "gui/vg.h"
 #include "paint/textfile.h"
-#include "shell/config.h"
+#include "paint/toolopts.h"
 #include "win32/win32.h"
 
+ShortString Brushes, Patterns;
+int16_t ActiveBrush = 1, ActivePattern = 0;
 BrushRecord* BrushList[MaxBrushes + 1] = {};
 int32_t BrushCount = 0;
 PatternRecord* PatternList[MaxPatterns + 1] = {};

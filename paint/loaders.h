@@ -28,6 +28,11 @@ struct FontRecord {
     PStr<32> FileName;                        // always empty
 };
 
+// ---- settings ----
+extern ShortString Brushes, Patterns;         // the brushes and patterns directories
+extern int16_t ActiveBrush;                   // 1..64 (the brush loader narrows it to the count)
+extern int16_t ActivePattern;                 // 0..128, 0 none (the pattern loader narrows it)
+
 // ---- state ----
 extern BrushRecord* BrushList[MaxBrushes + 1];        // 1-based; 1 is the custom brush
 extern int32_t BrushCount;

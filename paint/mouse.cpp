@@ -32,7 +32,6 @@
 #include "paint/texttool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "gui/display.h"
 #include "gui/draw.h"
 #include "gui/input.h"
+#include "gui/move.h"
 #include "gui/msgbox.h"
 #include "gui/window.h"
 #include "image/access.h"
@@ -13,7 +14,6 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "image/view.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

@@ -23,7 +23,6 @@
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

@@ -29,7 +29,6 @@
 #include "paint/colourwin.h"
 #include "paint/loaders.h"
 #include "paint/mouse.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 int16_t TextSize = 24;

@@ -22,9 +22,10 @@
 #include "paint/loaders.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
-#include "shell/config.h"
 
 #include "toolicon_data.h"
+
+WindowPosition ToolWindowPosition;
 
 namespace {
 

@@ -6,6 +6,9 @@
 #pragma once
 #include <cstdint>
 #include "gui/pstring.h"
+#include "gui/window.h"
+
+extern WindowPosition ToolWindowPosition;     // setting: its saved place
 
 void OpenToolPalette();                       // creates the window at its saved or default place
 void RedrawToolPalette();                     // when it exists and is shown

@@ -10,18 +10,19 @@
 #include "gui/window.h"
 #include "image/blendlist.h"
 #include "image/selection.h"
+#include "image/view.h"
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 uint16_t ToolOptionsWindow = 0;
 const uint8_t* GradientCycleList = nullptr;
 const uint8_t* DrawWithList = nullptr;
 const uint8_t* ChannelList = nullptr;
+WindowPosition ToolSetupWindowPosition;
 
 namespace {
 

@@ -4,8 +4,10 @@
 // the start values of this subsystem's dialogs and windows.
 #pragma once
 #include <cstdint>
+#include "gui/window.h"
 
 extern uint16_t ToolOptionsWindow;            // 0 while closed
+extern WindowPosition ToolSetupWindowPosition; // setting: its saved place
 // MenuItemLists built by InitToolOptionLists.
 extern const uint8_t* GradientCycleList;      // "none", "normal", "ping pong"
 extern const uint8_t* DrawWithList;           // "Brush", "Brush FX", "Spray"

@@ -3,51 +3,50 @@
 
 #include <algorithm>
 #include <string>
+#include "effects/effectdlg.h"
+#include "effects/plugins.h"
+#include "gui/filedlg.h"
 #include "gui/ini.h"
+#include "gui/menu.h"
+#include "gui/move.h"
+#include "gui/sprite.h"
 #include "gui/util.h"
 #include "gui/window.h"
 #include "image/animation.h"
+#include "image/compose.h"
 #include "image/quickzoom.h"
 #include "image/selection.h"
+#include "image/undo.h"
+#include "image/view.h"
 #include "paint/brushwin.h"
+#include "paint/colour.h"
 #include "paint/colourwin.h"
+#include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
+#include "paint/loaders.h"
+#include "paint/toolopts.h"
+#include "paint/toolpal.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
+#include "shell/fileio.h"
+#include "shell/mainloop.h"
+#include "shell/recent.h"
 #include "shell/startup.h"
+#include "shell/tips.h"
 
 int32_t MaxMemoryUse = 0;
 int16_t XResolution = 0, YResolution = 0;
 uint8_t BitsPerPixel = 0;
 bool HardwareFramebuffer = false;
 bool FullScreen = false;
-ShortString Brushes, Gradients, Images, Patterns, Plugins, Scripts, Fonts, Skins;
-ShortString ActiveSkin;
-bool ReadFontNames = false, MenuShadows = true, MenuAnimation = true, RealTimeDithering = false,
-     SmoothMovement = false;
+ShortString Images, Scripts, Fonts;
+bool ReadFontNames = false, RealTimeDithering = false;
 ShortString ScreenSaver;
 int32_t ScreenSaverMin = 0;
-ShortString Palette;
-int16_t UndoSteps = 0;
-ShortString RecentName[5], RecentPath[5];
-bool LayerPreview = false, LayerBorders = false, RulerCursor = false;
-int16_t ActiveBrush = 1, ActivePattern = 0, ActiveGradient = 1;
-bool ZoomFitWindow = false, GradientDrawEnds = false;
-int16_t GradientPoints = 32, GradientCycling = 1;
-bool PenIgnoreAlpha = false, EraserIgnorePressure = false, FillIgnoreAlpha = false;
-int16_t FillFuzziness = 0;
-bool AutoEffectPreview = false;   // SelectionAntialiasing belongs to image/selection
-int16_t ObjectDrawWith = 0;
-bool ObjectFill = false, DisplayFrameNumber = false, AutodetectAnimations = false, ShowTipsOnStartup = false;
-int16_t ActiveTip = 1;
-WindowPosition ToolWindowPosition, BrushWindowPosition, ColorWindowPosition, GradientWindowPosition,
-    LayerWindowPosition, AnimationWindowPosition, ToolSetupWindowPosition, PickerWindowPosition;
-WindowRectangle ZoomWindowRectangle;
 int16_t MouseXSpeed = 0, MouseYSpeed = 0;
 int32_t RefreshRate = 0;
 RgbColor ActiveColor, ActiveBackgroundColor;
-int16_t ImageMoveValue = 0;
 
 namespace {
 

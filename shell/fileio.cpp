@@ -20,12 +20,12 @@
 #include "image/compose.h"
 #include "image/newfile.h"
 #include "image/slots.h"
-#include "shell/config.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 
 void (*RecentFileHook)(std::string_view name, std::string_view path) = nullptr;
 std::string ImageFilePath[33];
+bool AutodetectAnimations = false;
 
 namespace {
 

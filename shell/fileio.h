@@ -14,6 +14,7 @@
 extern void (*RecentFileHook)(std::string_view name, std::string_view path);
 
 extern std::string ImageFilePath[33];         // per slot: the file opened or saved last, empty none
+extern bool AutodetectAnimations;             // setting: a numbered file offers its sequence as an animation
 
 void InitFileIO();                            // no paths, installs the close question's save
 int FindFilter(std::string_view fileName, uint16_t flag); // last filter with flag for the extension, 0 none

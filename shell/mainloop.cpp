@@ -36,7 +36,6 @@
 #include "paint/toolpal.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
-#include "shell/config.h"
 #include "shell/menubar.h"
 #include "shell/print/print.h"
 #include "shell/recent.h"
@@ -49,6 +48,7 @@ uint8_t ImageStateChanged = 0;
 int32_t LastDesktopClickX = 0, LastDesktopClickY = 0;
 int16_t LastShownImage = 0;
 int32_t IdlePhaseLimit = 0;
+int16_t ImageMoveValue = 0;
 
 namespace {
 

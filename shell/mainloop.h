@@ -15,6 +15,7 @@ extern int16_t LastShownImage;         // ActiveImage when the image-dependent w
 // Milliseconds an idle phase may last before the pass ends with nothing
 // handled; 0 (the program's value) waits for ever. Tests set it.
 extern int32_t IdlePhaseLimit;
+extern int16_t ImageMoveValue;         // setting: the arrow keys' scroll step in pixels, 0..32767
 
 // ---- the loop ----
 [[noreturn]] void MainLoop();          // runs passes until the exit sequence ends the program

@@ -47,7 +47,6 @@
 #include "paint/layerwin.h"
 #include "paint/toolwin.h"
 #include "shell/about.h"
-#include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/help/help.h"
 #include "shell/info.h"

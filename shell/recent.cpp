@@ -5,9 +5,10 @@
 
 #include "gui/filedlg.h"
 #include "gui/ini.h"
-#include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/startup.h"
+
+ShortString RecentName[5], RecentPath[5];
 
 namespace {
 

@@ -2,6 +2,10 @@
 // and Alt+1 to Alt+4, written to VEXAL.INI whenever it changes.
 #pragma once
 #include <string_view>
+#include "gui/pstring.h"
+
+// Settings Recent1..4 and Recent1path..4path (index 1..4).
+extern ShortString RecentName[5], RecentPath[5];
 
 // Enters an opened file (display name, full path): an existing display name
 // changes nothing; with four entries the oldest leaves; then the file is written.

@@ -5,16 +5,25 @@
 #include <algorithm>
 #include <string>
 
+#include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/ini.h"
 #include "gui/menu.h"
+#include "gui/move.h"
 #include "gui/msgbox.h"
 #include "gui/sprite.h"
 #include "gui/util.h"
 #include "gui/window.h"
+#include "image/undo.h"
+#include "image/view.h"
+#include "paint/gradient.h"
+#include "paint/loaders.h"
 #include "shell/config.h"
+#include "shell/fileio.h"
+#include "shell/mainloop.h"
 #include "shell/startup.h"
+#include "shell/tips.h"
 
 uint16_t SetupWindow = 0;
 int16_t SetupPage = 1;

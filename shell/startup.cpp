@@ -63,7 +63,6 @@
 PStr<10> BuildDate;
 PStr<10> BuildTime;
 int32_t VideoSpeed = 0;
-void (*RenderHook)() = nullptr;
 uint8_t Exiting = 0;
 ShortString DisplayDriverName;
 LongString ProgramDirectory;

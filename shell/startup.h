@@ -12,7 +12,6 @@
 extern PStr<10> BuildDate;             // "1999/09/16", shown by the Credits box
 extern PStr<10> BuildTime;             // "09:28:05"
 extern int32_t VideoSpeed;             // presents per second measured at start-up
-extern void (*RenderHook)();           // called at the end of each idle pass; null until start-up sets it
 extern uint8_t Exiting;                // 1 from the first step of the exit sequence
 extern ShortString DisplayDriverName;  // "Windows native driver" once the display is up
 extern LongString ProgramDirectory;    // the program file's directory, Windows form, trailing backslash, whole

@@ -7,7 +7,6 @@
 #include "gui/font.h"
 #include "gui/sprite.h"
 #include "gui/window.h"
-#include "shell/config.h"
 
 const char* const TipTexts[TipCount + 1] = {
     "",
@@ -58,6 +57,8 @@ const char* const TipTexts[TipCount + 1] = {
     "You can change design of program in menu Settings/Select skin ?",
     "You can run this program also fullscreen? Select this option from menu Settings/Screen"};
 
+bool ShowTipsOnStartup = false;
+int16_t ActiveTip = 1;
 uint16_t TipWindow = 0;
 Sprite* TipPicture = nullptr;
 int32_t TipPictureSize = 0;

@@ -10,6 +10,8 @@ constexpr int TipCount = 46;
 constexpr int MaxTipLines = 32;
 constexpr int TipLineWidth = 245;        // pixels a line may take
 
+extern bool ShowTipsOnStartup;           // setting: the tip of the day opens at start-up
+extern int16_t ActiveTip;                // setting: the tip shown next, 1..46
 extern const char* const TipTexts[TipCount + 1];   // 1-based
 extern uint16_t TipWindow;               // 0 while closed
 extern Sprite* TipPicture;               // 64 x 68, owned by the open window

@@ -12,7 +12,6 @@
 #include "gui/ctrl.h"
 #include "gui/vg.h"
 #include "shell/about.h"
-#include "shell/config.h"
 #include "shell/startup.h"
 #include "shell/tips.h"
 #include "win32/win32.h"

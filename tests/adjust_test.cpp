@@ -15,7 +15,6 @@
 #include "gui/window.h"
 #include "image/compose.h"
 #include "image/undo.h"
-#include "shell/config.h"
 #include "shell/mainloop.h"
 #include "shell/menubar.h"
 

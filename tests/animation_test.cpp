@@ -10,7 +10,6 @@
 #include "gui/vg.h"
 #include "gui/window.h"
 #include "image/newfile.h"
-#include "shell/config.h"
 #include "image/animation.h"
 #include "image/compose.h"
 #include "image/undo.h"

@@ -13,7 +13,6 @@
 #include "image/compose.h"
 #include "image/newfile.h"
 #include "image/undo.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -15,13 +15,12 @@
 #include "effects/effectrun.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "gui/click.h"
 #include "gui/hint.h"
 #include "gui/window.h"
 #include "image/compose.h"
 #include "image/undo.h"
-#include "shell/config.h"
 #include "shell/mainloop.h"
-#include "shell/startup.h"
 
 namespace {
 

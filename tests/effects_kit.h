@@ -8,7 +8,6 @@
 #include <string>
 
 #include "effects/plugins.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace etest {

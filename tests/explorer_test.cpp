@@ -13,6 +13,7 @@
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
 #include "effects/texture.h"
+#include "gui/click.h"
 #include "gui/font.h"
 #include "gui/hint.h"
 #include "gui/menu.h"
@@ -20,8 +21,6 @@
 #include "image/compose.h"
 #include "image/newfile.h"
 #include "image/undo.h"
-#include "shell/config.h"
-#include "shell/startup.h"
 
 namespace {
 

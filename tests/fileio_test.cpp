@@ -17,7 +17,6 @@
 #include "effects/plugrec.h"
 #include "gui/filedlg.h"
 #include "image/transform.h"
-#include "shell/config.h"
 #include "shell/fileio.h"
 #include "shell/startup.h"
 #include "win32/win32.h"

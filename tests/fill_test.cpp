@@ -4,6 +4,7 @@
 // and outside the image, a key that stops a large fill, undo; and the Fill dialog
 // with each of its sources, its opacity, the mask and the selection.
 #include "imagekit.h"
+#include "paint/toolopts.h"
 #include "paint_testkit.h"
 
 #include <cmath>
@@ -25,7 +26,6 @@
 #include "paint/loaders.h"
 #include "paint/mouse.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 #include "vidgate/vgmem.h"
 
 namespace {

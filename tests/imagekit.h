@@ -22,7 +22,6 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "image/view.h"
-#include "shell/config.h"
 #include "shell/mainloop.h"
 
 namespace itest {

@@ -11,7 +11,6 @@
 #include "image/compose.h"
 #include "image/layers.h"
 #include "image/undo.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "image/layers.h"
 #include "image/undo.h"
 #include "paint/layerwin.h"
-#include "shell/config.h"
 
 namespace {
 

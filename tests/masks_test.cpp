@@ -15,7 +15,6 @@
 #include "image/compose.h"
 #include "image/masks.h"
 #include "image/undo.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

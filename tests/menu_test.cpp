@@ -7,7 +7,6 @@
 
 #include "gui/menu.h"
 #include "gui/strip.h"
-#include "shell/config.h"
 
 namespace {
 

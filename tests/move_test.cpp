@@ -9,7 +9,6 @@
 #include "gui/menu.h"
 #include "gui/move.h"
 #include "gui/strip.h"
-#include "shell/config.h"
 #include "window_testkit.h"
 #include "xvfb_kit.h"
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "gui/move.h"
 #include "gui/window.h"
 #include "image/clipboard.h"
 #include "image/compose.h"
 #include "image/newfile.h"
 #include "image/undo.h"
 #include "paint/movetool.h"
-#include "shell/config.h"
 
 namespace {
 

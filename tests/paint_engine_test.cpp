@@ -19,7 +19,6 @@
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "shell/config.h"
 
 namespace {
 

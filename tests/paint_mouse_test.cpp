@@ -21,7 +21,6 @@
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "platform/vidgate/vgmem.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
-#include "shell/config.h"
+#include "paint/toolopts.h"
 #include "tests/window_testkit.h"
 #include "win32/win32.h"
 

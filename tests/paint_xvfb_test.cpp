@@ -23,7 +23,6 @@
 #include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 #include "xvfb_kit.h"
 

@@ -19,7 +19,6 @@
 #include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 
 namespace {

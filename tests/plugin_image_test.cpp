@@ -12,7 +12,6 @@
 #include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "plugins/api/pluginapi.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The Quick Zoom magnifier at 32 and 16 bits (magnified pixels, source corner at the
 // image's edges, grids, the follow step of the main loop, the even factors), the
 // duplicate of an image with layers, mask and selection, and the screenshot (F12).
+#include "gui/window.h"
 #include "imagekit.h"
 #include "window_testkit.h"
 
@@ -21,7 +22,6 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "image/view.h"
-#include "shell/config.h"
 #include "shell/mainloop.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "image/rotate.h"
 #include "vidgate/vgmem.h"
 #include "image/undo.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "gui/widget.h"
 #include "gui/winsvc.h"
 #include "gui/window.h"
-#include "shell/config.h"
 #include "win32/win32.h"
 #include "xvfb_kit.h"
 

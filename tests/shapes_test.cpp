@@ -28,7 +28,6 @@
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "platform/vidgate/vgmem.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "image/blendtab.h"
 #include "image/compose.h"
 #include "image/slots.h"
-#include "shell/config.h"
 #include "shell/help/help.h"
 #include "shell/print/print.h"
 #include "shell/tips.h"

@@ -14,7 +14,6 @@
 #include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/window.h"
-#include "shell/config.h"
 #include "tools/picbmp.h"
 #include "win32/win32.h"
 

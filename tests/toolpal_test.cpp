@@ -11,16 +11,17 @@
 #include "effects/plugins.h"
 #include "gui/menu.h"
 #include "gui/vg.h"
+#include "gui/window.h"
 #include "image/layers.h"
 #include "image/masks.h"
 #include "image/selection.h"
 #include "paint/colour.h"
+#include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/toolpal.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"
-#include "shell/config.h"
 #include "shell/menubar.h"
 
 namespace {

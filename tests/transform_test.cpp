@@ -11,7 +11,6 @@
 #include "image/newfile.h"
 #include "image/transform.h"
 #include "image/undo.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <vector>
 #include "image/compose.h"
 #include "image/undo.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "gui/util.h"
 #include "gui/widget.h"
 #include "gui/window.h"
-#include "shell/config.h"
 #include "shell/script/script.h"
 
 uint16_t ScriptWindow = 0;
