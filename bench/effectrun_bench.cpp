@@ -14,6 +14,7 @@
 #include "image/access.h"
 #include "image/slots.h"
 #include "image/undo.h"
+#include "paint/engine.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "gui/window.h"
 #include "image/access.h"
 #include "image/slots.h"
+#include "paint/engine.h"
 #include "win32/win32.h"
 
 uint16_t EffectDialog = 0;

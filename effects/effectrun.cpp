@@ -18,6 +18,7 @@
 #include "image/compose.h"
 #include "image/slots.h"
 #include "image/undo.h"
+#include "paint/engine.h"
 
 EffectRunRecord EffectRun[kMaxImages + 1];
 uint16_t EffectImage = 0;

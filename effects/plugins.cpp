@@ -10,16 +10,14 @@
 #include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
+#include "paint/engine.h"
 
-ShortString Plugins;
 EffectRecord* EffectTable[MaxEffects + 1] = {};
 int32_t EffectCount = 0;
 FilterRecord* FilterTable[MaxFilters + 1] = {};
 int32_t FilterCount = 0;
 MenuPluginRecord* MenuPluginTable[MaxMenuPlugins + 1] = {};
 int32_t MenuPluginCount = 0;
-BrushFXRecord* BrushFXList[MaxBrushFX + 1] = {};
-int32_t BrushFXCount = 0;
 
 namespace {
 
@@ -132,8 +130,6 @@ void ClearTable(auto** table, int32_t& count) {
 // The status line exists only while a display is open.
 bool DisplayOpen() { return ScreenWidth != 0 && ScreenFillRectClipped != nullptr; }
 
-bool HasSeparator(std::string_view s) { return s.find_first_of("\\/:") != std::string_view::npos; }
-
 bool Refuse(HMODULE library, std::string_view text) {
     ShowMessage(text);
     FreePluginLibrary(library);
@@ -153,26 +149,6 @@ ShortString ReadTrailerString(TrailerReader& t) {
     ShortString s(std::string_view(reinterpret_cast<const char*>(t.Data + t.Position + 1), size_t(n)));
     t.Position += 1 + n;
     return s;
-}
-
-void ResetBrushFXList() {
-    static const char* const names[BuiltinBrushFX] = {
-        "Brush FX", "Sponge", "Noise", "Diffuse", "Fire", "Bevel", "", "Lighten",
-        "Darken", "", "Colorize", "Monochrome", "Texturize", "Posterize", "Smear"};
-    ClearTable(BrushFXList, BrushFXCount);
-    for (int i = 0; i < BuiltinBrushFX; ++i) {
-        BrushFXRecord* b = new BrushFXRecord{};
-        b->Name.Set(names[i]);
-        BrushFXList[++BrushFXCount] = b;
-    }
-}
-
-ShortString PluginPath(std::string_view fileName) {
-    std::string path = Plugins.Str();
-    path.append(fileName);
-    // A bare name would go to the system's library search.
-    if (!HasSeparator(path)) path.insert(0, ".\\");
-    return ShortString(path);
 }
 
 void ScanPlugins() {

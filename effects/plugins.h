@@ -1,5 +1,7 @@
 // The plug-in host tables, filled once at start-up by the scan of the plug-in
-// directory, and the synchronous run of a library on PluginTemplate.
+// directory, and the synchronous run of a library on PluginTemplate. The
+// brush-effect list, the plug-in directory and PluginPath are the paint
+// engine's (paint/engine.h), which loads the brush-effect libraries.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -41,16 +43,8 @@ struct MenuPluginRecord {                     // kind 'O'
     uint16_t Flags;                           // not interpreted
 };
 
-struct BrushFXRecord {                        // kind 'P' and the built-in brush effects
-    PStr<32> Name;
-    PStr<12> FileName;                        // empty for the built-ins and the separator
-};
-
-constexpr int MaxEffects = 96, MaxFilters = 64, MaxMenuPlugins = 32, MaxBrushFX = 64;
-constexpr int BuiltinBrushFX = 15;
+constexpr int MaxEffects = 96, MaxFilters = 64, MaxMenuPlugins = 32;
 constexpr std::string_view PluginPattern = "*.so"; // matched without regard to case
-
-extern ShortString Plugins;                   // setting: the plug-in directory
 
 // Tables indexed from 1; records live until the program ends.
 extern EffectRecord* EffectTable[MaxEffects + 1];
@@ -59,8 +53,6 @@ extern FilterRecord* FilterTable[MaxFilters + 1];
 extern int32_t FilterCount;
 extern MenuPluginRecord* MenuPluginTable[MaxMenuPlugins + 1];
 extern int32_t MenuPluginCount;
-extern BrushFXRecord* BrushFXList[MaxBrushFX + 1];
-extern int32_t BrushFXCount;
 
 // The bytes of a trailer block being read: texts never run past its end.
 struct TrailerReader {
@@ -68,10 +60,10 @@ struct TrailerReader {
     int32_t Position, End;
 };
 
-void ResetBrushFXList();                      // the 15 built-in brush effects, no libraries
-void ScanPlugins();                           // files every library of the plug-in directory by its trailer
+// Files every library of the plug-in directory by its trailer; the brush-effect
+// libraries go after the built-ins of the paint engine's BrushFXList.
+void ScanPlugins();
 ShortString ReadTrailerString(TrailerReader& file); // a length byte and its text; "?" when it cannot be read
-ShortString PluginPath(std::string_view fileName);  // the plug-in directory and the name, never a bare name
 // Runs the library at path synchronously on PluginTemplate: a describe call for command
 // byte 5, else PluginMain(4) and PluginThread until done. True when the library ran and
 // reported no error; every failure has been shown and the library unloaded.

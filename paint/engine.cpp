@@ -7,7 +7,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include "effects/plugins.h"
 #include "gui/input.h"
 #include "gui/msgbox.h"
 #include "gui/winsvc.h"
@@ -18,6 +17,7 @@
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
+#include "plugins/api/vxplugin.h"
 
 uint16_t StrokeImage = 0;
 StrokeRgb StrokeColor;
@@ -28,6 +28,9 @@ uint16_t GradientDirection = 1;
 StrokeRgb RandomColor;
 Pixel* SmearBuffer = nullptr;
 Pixel GradientTable[MaxGradientPoints];
+BrushFXRecord* BrushFXList[MaxBrushFX + 1] = {};
+int32_t BrushFXCount = 0;
+ShortString Plugins;
 
 namespace {
 
@@ -471,6 +474,30 @@ void JitterColor(uint8_t& r, uint8_t& g, uint8_t& b) {
 }
 
 // ---------------------------------------------------------------- libraries
+
+void ResetBrushFXList() {
+    static const char* const names[BuiltinBrushFX] = {
+        "Brush FX", "Sponge", "Noise", "Diffuse", "Fire", "Bevel", "", "Lighten",
+        "Darken", "", "Colorize", "Monochrome", "Texturize", "Posterize", "Smear"};
+    for (int i = 1; i <= BrushFXCount; ++i) {
+        delete BrushFXList[i];
+        BrushFXList[i] = nullptr;
+    }
+    BrushFXCount = 0;
+    for (int i = 0; i < BuiltinBrushFX; ++i) {
+        BrushFXRecord* b = new BrushFXRecord{};
+        b->Name.Set(names[i]);
+        BrushFXList[++BrushFXCount] = b;
+    }
+}
+
+ShortString PluginPath(std::string_view fileName) {
+    std::string path = Plugins.Str();
+    path.append(fileName);
+    // A bare name would go to the system's library search.
+    if (path.find_first_of("\\/:") == std::string::npos) path.insert(0, ".\\");
+    return ShortString(path);
+}
 
 bool LoadBrushFX(std::string_view dllName) {
     FreeBrushFX();

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include "gui/pstring.h"
 #include "image/access.h"
 
 struct StrokeRgb {
@@ -50,7 +51,20 @@ uint8_t Pull(uint8_t v, uint8_t t, uint8_t c); // v moved toward t by c / 255
 uint8_t ScaleCoverage(uint8_t c, uint8_t p);   // nearest(c x p / 255)
 uint8_t PercentWeight(int32_t v);             // v x 2.55, an exact half rounded down
 
+// ---- the brush-effect list: the built-ins, then the libraries the plug-in scan adds ----
+struct BrushFXRecord {                        // kind 'P' and the built-in brush effects
+    PStr<32> Name;
+    PStr<12> FileName;                        // empty for the built-ins and the separator
+};
+constexpr int MaxBrushFX = 64;
+constexpr int BuiltinBrushFX = 15;
+extern BrushFXRecord* BrushFXList[MaxBrushFX + 1];   // 1-based; records live until the program ends
+extern int32_t BrushFXCount;
+void ResetBrushFXList();                      // the 15 built-in brush effects, no libraries
+
 // ---- brush-effect libraries ----
+extern ShortString Plugins;                   // setting: the plug-in directory
+ShortString PluginPath(std::string_view fileName);  // the plug-in directory and the name, never a bare name
 bool LoadBrushFX(std::string_view dllName);   // empty name: nothing to load (true); false with its message
 void FreeBrushFX();                           // unloads the library when one is held
 bool BrushFXLoaded();                         // a library's PluginMain is held

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include "effects/plugins.h"
 #include "gui/click.h"
 #include "gui/input.h"
 #include "gui/msgbox.h"

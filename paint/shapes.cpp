@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
-#include "effects/plugins.h"
 #include "gui/display.h"
 #include "gui/draw.h"
 #include "gui/input.h"

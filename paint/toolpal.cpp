@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string>
-#include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/draw.h"
@@ -19,6 +18,7 @@
 #include "image/slots.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
+#include "paint/engine.h"
 #include "paint/loaders.h"
 #include "paint/tools.h"
 #include "paint/toolwin.h"

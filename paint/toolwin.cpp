@@ -1,8 +1,6 @@
 // The Tool options window, its lists and the dialogs' start values.
 #include "paint/toolwin.h"
 
-#include "effects/adjust.h"
-#include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/menu.h"
@@ -12,6 +10,7 @@
 #include "image/selection.h"
 #include "image/view.h"
 #include "paint/colourwin.h"
+#include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
@@ -157,7 +156,6 @@ void InitToolOptionLists() {
     DrawWithList = g_drawWithList;
     ChannelList = g_channelList;
     ToolOptionsWindow = 0;
-    AdjustChannel = 1;   // the histogram and levels start on Grayscale
 }
 
 void InitDialogDefaults() {

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include "effects/effectdlg.h"
-#include "effects/plugins.h"
 #include "gui/filedlg.h"
 #include "gui/ini.h"
 #include "gui/menu.h"
@@ -21,6 +20,7 @@
 #include "paint/brushwin.h"
 #include "paint/colour.h"
 #include "paint/colourwin.h"
+#include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"

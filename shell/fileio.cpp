@@ -20,6 +20,7 @@
 #include "image/compose.h"
 #include "image/newfile.h"
 #include "image/slots.h"
+#include "paint/engine.h"
 #include "shell/mainloop.h"
 #include "win32/win32.h"
 

@@ -42,6 +42,7 @@
 #include "paint/brushwin.h"
 #include "paint/colourwin.h"
 #include "paint/custombrush.h"
+#include "paint/engine.h"
 #include "paint/filldlg.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <string>
 
-#include "effects/plugins.h"
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/ini.h"
@@ -17,6 +16,7 @@
 #include "gui/window.h"
 #include "image/undo.h"
 #include "image/view.h"
+#include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "shell/config.h"

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "effects/plugins.h"
 #include "gui/filedlg.h"
 #include "gui/ini.h"
 #include "gui/sprite.h"
@@ -15,6 +14,7 @@
 #include "image/undo.h"
 #include "paint/brushwin.h"
 #include "paint/colourwin.h"
+#include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"

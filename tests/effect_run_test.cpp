@@ -5,6 +5,7 @@
 // and the settings files.
 #include "imagekit.h"
 #include "effects_kit.h"
+#include "paint/engine.h"
 #include "savekit.h"
 
 #include <filesystem>

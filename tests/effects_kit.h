@@ -8,6 +8,7 @@
 #include <string>
 
 #include "effects/plugins.h"
+#include "paint/engine.h"
 #include "win32/win32.h"
 
 namespace etest {

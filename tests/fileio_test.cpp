@@ -3,6 +3,7 @@
 // one animation, hostile files refused with nothing left behind, the save checks,
 // and the close question's save that must have happened before an image goes.
 #include "imagekit.h"
+#include "paint/engine.h"
 #include "savekit.h"
 
 #include <sys/wait.h>

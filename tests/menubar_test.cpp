@@ -23,6 +23,7 @@
 #include "image/newfile.h"
 #include "image/slots.h"
 #include "image/undo.h"
+#include "paint/engine.h"
 #include "paint/loaders.h"
 #include "shell/config.h"
 #include "shell/fileio.h"

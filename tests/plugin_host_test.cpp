@@ -19,6 +19,7 @@
 #include "gui/msgbox.h"
 #include "gui/strip.h"
 #include "gui/winsvc.h"
+#include "paint/engine.h"
 #include "win32/win32.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "effects/plughost.h"
 #include "effects/plugins.h"
 #include "effects/plugrec.h"
+#include "paint/engine.h"
 #include "plugin_kit.h"
 #include "paint/colour.h"
 #include "paint/gradient.h"

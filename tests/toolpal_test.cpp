@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "effects/plugins.h"
 #include "gui/menu.h"
 #include "gui/vg.h"
 #include "gui/window.h"
@@ -16,6 +15,7 @@
 #include "image/masks.h"
 #include "image/selection.h"
 #include "paint/colour.h"
+#include "paint/engine.h"
 #include "paint/gradient.h"
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
