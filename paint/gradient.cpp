@@ -454,7 +454,7 @@ void DragGradientStop(int16_t x, int16_t) {
             RedrawGradientEditor();
             RedrawGradientWindow();
         } else {
-            Sleep(1);
+            RestForInput();
         }
     }
     SetMouseRange(0, 0, ScreenMaxX, ScreenMaxY);
