@@ -131,11 +131,12 @@ void PixmanOverFourLayers() {
         pixman_image_composite32(PIXMAN_OP_OVER, g_scene.source[j], masks[j], g_scene.target, 0, 0, 0, 0, 0, 0, W, H);
 }
 
-// Argument 1: eight-pixel steps where the processor has them; 0: the four-pixel steps.
+// Argument: pixels a vector step, 16 (AVX-512BW), 8 (AVX2) or 4 (SSE2); a step the
+// processor lacks runs as the widest it has.
 void BM_ComposeRowsFourLayers(benchmark::State& state) {
     if (!BuildScene()) return state.SkipWithError("no display");
-    const bool wide = ComposeWideVectors;
-    ComposeWideVectors = wide && state.range(0) == 1;
+    const int32_t step = ComposeVectorStep;
+    ComposeVectorStep = int32_t(state.range(0));
     double ours = 0, pixman = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -148,11 +149,11 @@ void BM_ComposeRowsFourLayers(benchmark::State& state) {
         pixman += Seconds(t1, t2);
         state.SetIterationTime(Seconds(t0, t1));
     }
-    ComposeWideVectors = wide;
+    ComposeVectorStep = step;
     const double n = double(state.iterations());
     state.counters["view_ms"] = ours / n * 1e3;
     state.counters["pixman_ms"] = pixman / n * 1e3;
-    state.counters["per_layer_x_pixman"] = ours / pixman;   // aim: at most 2
+    state.counters["per_layer_x_pixman"] = ours / pixman;   // aim: at most 1
     state.counters["of_60Hz_frame"] = ours / n / (1.0 / 60);
     state.SetItemsProcessed(state.iterations() * int64_t(W) * H * Layers);
 }
@@ -182,5 +183,5 @@ void BM_RgbRunToScreen32(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ComposeRowsFourLayers)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComposeRowsFourLayers)->Arg(16)->Arg(8)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RgbRunToScreen32)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include "gui/ctrl.h"
 #include "gui/display.h"
 #include "gui/edit.h"
+#include "gui/hint.h"
 #include "gui/input.h"
 #include "gui/menu.h"
 #include "gui/move.h"
@@ -97,7 +98,7 @@ void SliderClick(uint16_t n, const ControlCursor& c, int32_t x1, int32_t x2, int
     int32_t lastX = MouseX, lastY = MouseY;
     while (MouseButtonDown(LeftButton)) {
         if (MouseX == lastX && MouseY == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         lastX = MouseX;
@@ -143,7 +144,9 @@ void ScrollBarClick(uint16_t n, const ControlCursor& c, int32_t x1, int32_t y1, 
     if (a >= s2 - 13 && a <= s2) sign = sign == 0 ? 1 : sign;
     if (sign != 0) {
         NoArrowHeld = 0;
-        int32_t step = 1;
+        // The press steps once; a held arrow repeats at the pace of a held
+        // button, its step growing by one with every repeat after the first.
+        int32_t step = 1, repeatTick = GetTicks();
         for (int pass = 0;; ++pass) {
             const int32_t q = std::clamp(p + sign * step, min, M);
             if (pass >= 1) ++step;
@@ -152,11 +155,7 @@ void ScrollBarClick(uint16_t n, const ControlCursor& c, int32_t x1, int32_t y1, 
                 WriteBoundInt16(posVar, int16_t(p));
                 RedrawAndFlush(n);
             }
-            if (pass == 0)
-                WaitMs(150);
-            else
-                Sleep(10);   // keeps the repeat at a pace the eye can follow
-            if (!MouseButtonDown(LeftButton)) break;
+            if (!HeldButtonRepeats(LeftButton, repeatTick)) break;
         }
         NoArrowHeld = 1;
         DrawWindow(n);
@@ -175,7 +174,7 @@ void ScrollBarClick(uint16_t n, const ControlCursor& c, int32_t x1, int32_t y1, 
         const int32_t now = horizontal ? MouseX : MouseY;
         const int32_t d = now - last;
         if (d == 0) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         last = now;
@@ -404,7 +403,8 @@ void HandleWindowClick(uint16_t n) {
             RaiseWindow(n);
             DrawWindow(n);
         }
-        LastClickTick = 0;   // the next poll may report a new click at once
+        // A new press is reported at once (MouseClicked tells it from a held
+        // one); the button still held from this click repeats 4 ticks on.
         return;
     }
 }
@@ -412,6 +412,7 @@ void HandleWindowClick(uint16_t n) {
 int RunModalLoop(uint16_t n, int lastButton, std::string_view keyLetters) {
     for (;;) {
         if (n < 1 || n > MaxWindows || !WindowTable[n].InUse) return 0;
+        IdleWorkDone = 0;
         IdleHook();
         bool busy = false;
         // Every click goes to the box, wherever it lies: outside the box it hits
@@ -440,6 +441,6 @@ int RunModalLoop(uint16_t n, int lastButton, std::string_view keyLetters) {
             if (at != std::string_view::npos) return int(at) + 1;
             MessageBeep(MB_OK);
         }
-        if (!busy) Sleep(1);
+        if (!busy) IdlePause();
     }
 }

@@ -11,7 +11,6 @@
 #include "gui/font.h"
 #include "gui/input.h"
 #include "gui/util.h"
-#include "win32/win32.h"
 
 namespace {
 
@@ -158,7 +157,7 @@ void EditTextField(int16_t x1, int16_t x2, int16_t y1, int16_t y2, uint8_t* text
                 shown = on;
             }
             if (now - t > 6) t = now;
-            Sleep(1);
+            RestForInput();
         }
         if (click) {
             int32_t px, py;

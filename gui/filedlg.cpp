@@ -12,6 +12,7 @@
 #include "gui/display.h"
 #include "gui/draw.h"
 #include "gui/font.h"
+#include "gui/hint.h"
 #include "gui/input.h"
 #include "gui/menu.h"
 #include "gui/msgbox.h"
@@ -603,6 +604,7 @@ void RunFileDialog(std::string_view title) {
     bool pendingClick = false;   // a press the key check's poll handed on
     for (;;) {
         if (!WindowTable[n].InUse) break;
+        IdleWorkDone = 0;
         IdleHook();
         bool busy = false;
         if (std::exchange(pendingClick, false) || MouseClicked(LeftButton)) {
@@ -649,7 +651,7 @@ void RunFileDialog(std::string_view title) {
                 DrawWindow(n);
             }
         }
-        if (!busy) Sleep(1);
+        if (!busy) IdlePause();
     }
     if (!ok) FileDialogName = "";
     FileDialogWindow = 0;

@@ -12,12 +12,11 @@
 #include "gui/sprite.h"
 #include "gui/widget.h"
 #include "gui/window.h"
-#include "win32/win32.h"
 
 uint8_t IdleWorkDone = 0;
 
 void IdlePause() {
-    if (IdleWorkDone == 0) Sleep(1);
+    if (IdleWorkDone == 0) RestForInput();
 }
 
 namespace {

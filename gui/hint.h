@@ -9,7 +9,7 @@
 // that pass did work. A waiting loop clears it before calling IdleHook and,
 // when it stays 0 and nothing else happened, gives the processor back.
 extern uint8_t IdleWorkDone;
-void IdlePause();                        // Sleep(1) unless IdleWorkDone is set
+void IdlePause();                        // RestForInput unless IdleWorkDone is set
 
 // Shows the hint under the pointer and waits, calling IdleHook, until the
 // pointer moves, a button is pressed, a key waits or an image redraw is

@@ -13,6 +13,7 @@ extern int32_t MouseX, MouseY;        // screen pixels, inside the range
 extern int32_t MouseButtons;          // flags of the latest pointer event; may be cleared to forget a press
 extern int32_t MouseRangeX1, MouseRangeY1, MouseRangeX2, MouseRangeY2; // inclusive pointer range
 extern int32_t LastClickTick;         // tick of the last true MouseClicked, 0 at start
+extern int32_t FreshPresses;          // buttons pressed since the last true MouseClicked of theirs
 extern Sprite* CurrentPointerSprite;  // the picture of the current pointer, none until start-up makes it
 extern int32_t PointerHotspotX, PointerHotspotY; // pixel of that picture at the pointer position
 
@@ -20,7 +21,10 @@ extern int32_t PointerHotspotX, PointerHotspotY; // pixel of that picture at the
 void MouseEventHandler(int32_t unused, int32_t x, int32_t y, int32_t flags); // the gateway's pointer handler
 void GetMousePos(int32_t& x, int32_t& y);   // the stored position; does not poll
 bool MouseButtonDown(uint16_t mask);        // polls; a button of mask is held
-bool MouseClicked(uint16_t mask);           // polls; held, and 4 ticks since the last true answer
+// Polls; a button of mask is held and either newly pressed (at once) or held
+// on for 4 ticks since the last true answer: one press is one click, and a
+// held button repeats at most every 4 ticks.
+bool MouseClicked(uint16_t mask);
 // MouseClicked on what the latest poll brought, without polling again: a loop
 // that also polls for keys takes a press that its key poll handed on, since
 // the gateway hands a quick click's release to the poll after.
@@ -38,6 +42,13 @@ bool LeftShiftDown();
 bool RightShiftDown();
 bool ShiftKeyDown();                        // either Shift
 
-// ---- time ----
+// ---- time and waiting ----
 int32_t GetTicks();                         // 55-ms ticks since system start
 void WaitMs(int32_t milliseconds);          // until more than milliseconds div 55 ticks passed; no polling
+// Gives the processor back until input waits for the next poll or the next
+// tick begins; the loop that has nothing to do calls it and polls again, so it
+// reacts to input at once and sees every tick change as a busy loop would.
+void RestForInput();
+// While a button of mask stays held, rests until the held button is due to
+// repeat (4 ticks after lastTick, which it then advances); false once released.
+bool HeldButtonRepeats(uint16_t mask, int32_t& lastTick);

@@ -2,12 +2,11 @@
 #include "gui/menu.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include "gui/display.h"
 #include "gui/draw.h"
 #include "gui/font.h"
+#include "gui/hint.h"
 #include "gui/input.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"
@@ -373,12 +372,13 @@ void ScrollWhileHeld(Popup& p, int32_t step) {
     // The highlight is drawn over; the new rows replace it.
     FreeSprite(p.row.sprite);
     p.highlighted = 0;
+    // One item for the press, then one at the pace of a held button.
+    int32_t repeatTick = GetTicks();
     do {
         p.top = std::clamp<int32_t>(p.top + step, 1, p.largestTop);
         DrawMenuItems(p);
         FlushMenu(p);
-        WaitMs(50);
-    } while (MouseButtonDown(LeftButton));
+    } while (HeldButtonRepeats(LeftButton, repeatTick));
     const int32_t bx1 = p.x + p.w - 13, bx2 = p.x + p.w;
     const int32_t by1 = step < 0 ? p.y : p.y + p.h - 13, by2 = step < 0 ? p.y + 13 : p.y + p.h;
     DrawMenuItems(p);
@@ -444,6 +444,7 @@ void RunPopupMenu(int16_t x, int16_t y, const uint8_t* list, int16_t& result) {
     Track(p);
     int32_t chosen = 0;
     for (;;) {
+        IdleWorkDone = 0;
         if (PopupIdleProc) PopupIdleProc();
         const Event e = NextEvent(releaseMode, lastX, lastY);
         if (e == Event::Cancel) {
@@ -455,8 +456,8 @@ void RunPopupMenu(int16_t x, int16_t y, const uint8_t* list, int16_t& result) {
             continue;
         }
         if (e == Event::None) {
-            // Nothing to do: the processor is given back for a moment.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Nothing to do: the processor is given back until input comes.
+            IdlePause();
             continue;
         }
         // A click may come in the same poll as the move onto its item: the

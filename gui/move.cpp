@@ -8,7 +8,6 @@
 #include "gui/menu.h"
 #include "gui/strip.h"
 #include "gui/window.h"
-#include "win32/win32.h"
 
 bool SmoothMovement = false;
 
@@ -54,7 +53,7 @@ void LiveRedraw(uint16_t n, const Rect& r) {
 // A press that ends a gesture started from the menu: the button is waited
 // for to come up again, so the press does not reach the main loop as a click.
 void WaitForRelease() {
-    while (MouseButtonDown(LeftButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton)) RestForInput();
 }
 
 // Follows the pointer until the gesture ends (byMenu: no button held, ends at a
@@ -73,7 +72,7 @@ void DragLoop(uint16_t n, bool byMenu, bool live, const Rect& start, Next next) 
         int32_t x, y;
         GetMousePos(x, y);
         if (x == lastX && y == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         lastX = x;

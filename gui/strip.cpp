@@ -113,6 +113,8 @@ void DrawMenuBar() {
     SelectFont(1);
     DrawSunkenField(S16(X - 51), 1, S16(X - 1), 16);
     if (MenuBarPicture) ScreenPutSpriteClipped(X - 73, 1, MenuBarPicture, SpriteKeyColor);
+    // The clock's box is empty now: the next DrawClock fills it whatever the minute.
+    LastClockMinute = 60;
     FlushScreen();
 }
 

@@ -10,7 +10,6 @@
 #include "gui/sprite.h"
 #include "gui/util.h"
 #include "gui/window.h"
-#include "win32/win32.h"
 
 int16_t BevelLarge = 60, ShadeAmount = 30, BevelSmall = 15;
 
@@ -407,7 +406,7 @@ bool TrackButtonPress(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     }
     FlushOnScreen(x1, y1, x2, y2);
     WaitMs(100);
-    while (MouseButtonDown(LeftButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton)) RestForInput();
     if (saved) {
         ScreenPutBlock(sx1, sy1, saved);
         FreeSprite(saved);

@@ -12,7 +12,6 @@
 #include <vector>
 #include "gui/display.h"
 #include "gui/draw.h"
-#include "gui/hint.h"
 #include "gui/input.h"
 #include "gui/memblock.h"
 #include "gui/sprite.h"
@@ -204,7 +203,7 @@ bool WaitFrame(int32_t start) {
     for (;;) {
         if (StopRequested()) return true;
         if (FrameTicks <= 0 || GetTicks() - start >= FrameTicks) return false;
-        IdlePause();
+        RestForInput();
     }
 }
 

@@ -18,7 +18,6 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "image/view.h"
-#include "win32/win32.h"
 
 ClipboardRecord ClipboardBuffer{};
 
@@ -261,11 +260,11 @@ void PasteClipboard(uint16_t image) {
             alt = AltKeyDown();
             break;
         }
-        Sleep(1);
+        RestForInput();
     }
     EraseRubberBand();
     // The press that ended the placement is not another click.
-    while (MouseButtonDown(LeftButton | RightButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton | RightButton)) RestForInput();
     MouseButtons = 0;
     ResetStatusText();
     if (!placed) {

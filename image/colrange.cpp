@@ -3,8 +3,6 @@
 #include "image/colrange.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -258,7 +256,7 @@ void PickScreenColor() {
         leftWas = left, rightWas = right;
         if (rightPress) break;
         if (!leftPress) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RestForInput();
             continue;
         }
         int32_t x, y;

@@ -38,7 +38,7 @@ uint8_t OnionSkin = 0;
 int16_t OnionFramesBefore = 1;
 int16_t OnionFramesAfter = 0;
 int16_t OnionTransparency = 25;
-bool ComposeWideVectors = __builtin_cpu_supports("avx2");
+int32_t ComposeVectorStep = __builtin_cpu_supports("avx512bw") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 4;
 int16_t ImageBackground = 1;
 uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0};
 uint8_t ImageBackgroundColor2[4] = {0, 0, 0, 0};
@@ -103,123 +103,65 @@ uint8_t LayerT(const LayerRecord& l, int64_t x, int32_t y) {
     return p ? *p : 255;
 }
 
+// Asks for the cache lines of count bytes from p (a row the next pass reads), so that
+// they arrive from memory while this row is composited.
+void PrefetchSpan(const uint8_t* p, int64_t count) {
+    for (int64_t k = 0; k < count; k += 64) _mm_prefetch(reinterpret_cast<const char*>(p + k), _MM_HINT_T0);
+}
+
 // ---- the per-pixel steps ----
+// The alpha step mixes C + round(w x (P - C) / 255) in 16-bit lanes as
+// round((w x P + (255 - w) x C) / 255): the same value, since 255 x C divides evenly,
+// and a lane of weight 0 keeps C (the T lanes get weight 0, so the composite's T
+// passes through). round(x / 255) for 0 <= x <= 65025 is the high half of
+// (x + 128) x 257, exact over that range (no halves occur). The weight of a pixel is
+// 255 - T, then scaled by the mask byte and by the layer's opacity with the same
+// rounding: the values the transparency and product tables hold.
+// Each width has one loop per combination of mask, opacity below 255 and output to
+// memory, so that no test of them is left inside the loop. Each step also asks for
+// the same place of ahead (the layer's next row), which the next row's pass reads.
 
-// round(x / 255) in eight 16-bit lanes, for 0 <= x <= 65025 (exact: no halves occur).
 inline __m128i RoundDiv255(__m128i x) {
-    const __m128i y = _mm_add_epi16(x, _mm_set1_epi16(127));
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(y, _mm_set1_epi16(1)), _mm_srli_epi16(y, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
-
-// Each lane's pixel's transparency byte (lanes 3 and 7) spread over its four lanes.
-inline __m128i SpreadT(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
-
-// Two pixels of 16-bit lanes: c + round(w x (p - c) / 255) in every lane.
 inline __m128i MixLanes(__m128i c, __m128i p, __m128i w) {
-    const __m128i d = _mm_sub_epi16(p, c);
-    const __m128i sign = _mm_srai_epi16(d, 15);
-    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(d, sign), sign);
-    const __m128i r = RoundDiv255(_mm_mullo_epi16(w, magnitude));
-    return _mm_add_epi16(c, _mm_sub_epi16(_mm_xor_si128(r, sign), sign));
+    const __m128i v = _mm_sub_epi16(_mm_set1_epi16(255), w);
+    return RoundDiv255(_mm_add_epi16(_mm_mullo_epi16(w, p), _mm_mullo_epi16(v, c)));
+}
+// The weights 255 - T of the two pixels of 16-bit lanes in their R, G, B lanes, 0 in the T lanes.
+inline __m128i OpacityLanes(__m128i v) {
+    const __m128i t = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+    return _mm_sub_epi16(_mm_set_epi16(0, 255, 255, 255, 0, 255, 255, 255),
+                         _mm_and_si128(t, _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1)));
 }
 
-// The same steps eight pixels at a time where the processor has AVX2.
-#define VX_AVX2 __attribute__((target("avx2")))
-VX_AVX2 inline __m256i RoundDiv255x(__m256i x) {
-    const __m256i y = _mm256_add_epi16(x, _mm256_set1_epi16(127));
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(1)), _mm256_srli_epi16(y, 8)), 8);
-}
-VX_AVX2 inline __m256i SpreadTx(__m256i v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
-VX_AVX2 inline __m256i MixLanesx(__m256i c, __m256i p, __m256i w) {
-    const __m256i d = _mm256_sub_epi16(p, c);
-    const __m256i r = RoundDiv255x(_mm256_mullo_epi16(w, _mm256_abs_epi16(d)));
-    return _mm256_add_epi16(c, _mm256_sign_epi16(r, d));
-}
-
-// Pixels 0..count - 8k of AlphaRun; returns how many it did.
-VX_AVX2 int32_t AlphaRun8(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o,
-                          bool toMemory) {
-    int32_t i = 0;
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ov = _mm256_set1_epi16(o);
-    const __m256i full = _mm256_set1_epi16(255);
-    const __m256i tLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
-    const __m256i allT = _mm256_set1_epi32(int32_t(0xFF000000u));
-    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
-    const bool plain = o == 255 && !mask;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
-        const __m256i pt = _mm256_and_si256(pv, allT);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(pt, allT)) == -1) continue;   // all clear
-        __m256i* out = reinterpret_cast<__m256i*>(c + 4 * i);
-        const __m256i cv = _mm256_loadu_si256(out);
-        if (plain && _mm256_testz_si256(pt, pt)) {
-            // Eight opaque pixels at full opacity: the weight is 255, the colour is the layer's.
-            const __m256i keep = toMemory ? zero : _mm256_and_si256(cv, allT);
-            _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(pv, rgb), keep));
-            continue;
-        }
-        const __m256i pl = _mm256_unpacklo_epi8(pv, zero), ph = _mm256_unpackhi_epi8(pv, zero);
-        const __m256i cl = _mm256_unpacklo_epi8(cv, zero), chh = _mm256_unpackhi_epi8(cv, zero);
-        __m256i al = _mm256_sub_epi16(full, SpreadTx(pl)), ah = _mm256_sub_epi16(full, SpreadTx(ph));
-        if (mask) {
-            int32_t m0, m1;
-            std::memcpy(&m0, mask + i, 4);
-            std::memcpy(&m1, mask + i + 4, 4);
-            const __m256i m8 = _mm256_set_m128i(_mm_cvtsi32_si128(m1), _mm_cvtsi32_si128(m0));
-            const __m256i m16 = _mm256_unpacklo_epi8(m8, zero);
-            const __m256i m2 = _mm256_unpacklo_epi16(m16, m16);
-            al = RoundDiv255x(_mm256_mullo_epi16(al, _mm256_unpacklo_epi32(m2, m2)));
-            ah = RoundDiv255x(_mm256_mullo_epi16(ah, _mm256_unpackhi_epi32(m2, m2)));
-        }
-        if (o != 255) {
-            al = RoundDiv255x(_mm256_mullo_epi16(al, ov));
-            ah = RoundDiv255x(_mm256_mullo_epi16(ah, ov));
-        }
-        __m256i rl = MixLanesx(cl, pl, al), rh = MixLanesx(chh, ph, ah);
-        __m256i tl = cl, th = chh;
-        if (toMemory) {
-            tl = _mm256_and_si256(cl, _mm256_cmpeq_epi16(SpreadTx(pl), full));
-            th = _mm256_and_si256(chh, _mm256_cmpeq_epi16(SpreadTx(ph), full));
-        }
-        rl = _mm256_blendv_epi8(rl, tl, tLanes);
-        rh = _mm256_blendv_epi8(rh, th, tLanes);
-        _mm256_storeu_si256(out, _mm256_packus_epi16(rl, rh));
-    }
-    return i;
-}
-
-
-// The alpha step of one layer over count pixels: each pixel with T < 255 moves the
-// composite's R, G, B toward its own by the weight 255 - t, t from the transparency
-// table (mask first, then the layer's opacity o); the composite's T stays, or
-// becomes 0 when the row goes to memory. The vector lanes compute the same
-// rounded products the tables hold.
-void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o, bool toMemory) {
-    int32_t i = ComposeWideVectors ? AlphaRun8(c, p, mask, count, o, toMemory) : 0;
+// Four pixels a step (SSE2); returns how many pixels it did.
+template <bool Masked, bool Scaled, bool ToMemory>
+int32_t AlphaSteps4(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o,
+                    const uint8_t* ahead) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ov = _mm_set1_epi16(o);
-    const __m128i full = _mm_set1_epi16(255);
-    const __m128i tLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128i allT = _mm_set1_epi32(int32_t(0xFF000000u));
     const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
-    const bool plain = o == 255 && !mask;
+    int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T0);
         const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
         const __m128i pt = _mm_and_si128(pv, allT);
-        // Four clear pixels change nothing.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(pt, allT)) == 0xFFFF) continue;
-        const __m128i cv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 4 * i));
-        if (plain && _mm_movemask_epi8(_mm_cmpeq_epi32(pt, zero)) == 0xFFFF) {
+        const __m128i clear = _mm_cmpeq_epi32(pt, allT);
+        if (_mm_movemask_epi8(clear) == 0xFFFF) continue;   // four clear pixels change nothing
+        __m128i* out = reinterpret_cast<__m128i*>(c + 4 * i);
+        const __m128i cv = _mm_loadu_si128(out);
+        if (!Masked && !Scaled && _mm_movemask_epi8(_mm_cmpeq_epi32(pt, zero)) == 0xFFFF) {
             // Four opaque pixels at full opacity: the weight is 255, the colour is the layer's.
-            const __m128i keep = toMemory ? zero : _mm_and_si128(cv, allT);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 4 * i), _mm_or_si128(_mm_and_si128(pv, rgb), keep));
+            const __m128i keep = ToMemory ? zero : _mm_and_si128(cv, allT);
+            _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(pv, rgb), keep));
             continue;
         }
         const __m128i pl = _mm_unpacklo_epi8(pv, zero), ph = _mm_unpackhi_epi8(pv, zero);
         const __m128i cl = _mm_unpacklo_epi8(cv, zero), chh = _mm_unpackhi_epi8(cv, zero);
-        __m128i al = _mm_sub_epi16(full, SpreadT(pl)), ah = _mm_sub_epi16(full, SpreadT(ph));
-        if (mask) {
+        __m128i al = OpacityLanes(pl), ah = OpacityLanes(ph);
+        if (Masked) {
             int32_t m4;
             std::memcpy(&m4, mask + i, 4);
             const __m128i m16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(m4), zero);
@@ -227,21 +169,183 @@ void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, 
             al = RoundDiv255(_mm_mullo_epi16(al, _mm_unpacklo_epi32(m2, m2)));
             ah = RoundDiv255(_mm_mullo_epi16(ah, _mm_unpackhi_epi32(m2, m2)));
         }
-        if (o != 255) {   // round(a x 255 / 255) is a itself
+        if (Scaled) {
             al = RoundDiv255(_mm_mullo_epi16(al, ov));
             ah = RoundDiv255(_mm_mullo_epi16(ah, ov));
         }
-        __m128i rl = MixLanes(cl, pl, al), rh = MixLanes(chh, ph, ah);
-        // T lanes: the composite's own, or 0 under a pixel that is not clear.
-        __m128i tl = cl, th = chh;
-        if (toMemory) {
-            tl = _mm_and_si128(cl, _mm_cmpeq_epi16(SpreadT(pl), full));
-            th = _mm_and_si128(chh, _mm_cmpeq_epi16(SpreadT(ph), full));
-        }
-        rl = _mm_or_si128(_mm_andnot_si128(tLanes, rl), _mm_and_si128(tLanes, tl));
-        rh = _mm_or_si128(_mm_andnot_si128(tLanes, rh), _mm_and_si128(tLanes, th));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 4 * i), _mm_packus_epi16(rl, rh));
+        __m128i r = _mm_packus_epi16(MixLanes(cl, pl, al), MixLanes(chh, ph, ah));
+        // In memory the composite's T becomes 0 under every pixel that is not clear.
+        if (ToMemory) r = _mm_andnot_si128(_mm_andnot_si128(clear, allT), r);
+        _mm_storeu_si128(out, r);
     }
+    return i;
+}
+
+// Eight pixels a step where the processor has AVX2.
+#define VX_AVX2 __attribute__((target("avx2")))
+VX_AVX2 inline __m256i RoundDiv255x(__m256i x, __m256i half, __m256i m257) {
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, half), m257);
+}
+
+template <bool Masked, bool Scaled, bool ToMemory>
+VX_AVX2 int32_t AlphaSteps8(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o,
+                            const uint8_t* ahead) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ov = _mm256_set1_epi16(o);
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128), m257 = _mm256_set1_epi16(257);
+    const __m256i rgbFull = _mm256_set1_epi64x(0x000000FF00FF00FFll);   // 255 in R, G, B lanes, 0 in T
+    const __m256i allT = _mm256_set1_epi32(int32_t(0xFF000000u));
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    // Byte shuffles within each 128-bit lane: a pixel's T byte into its R, G, B lanes,
+    // for the pixels that unpacklo (low) and unpackhi (high) widen.
+    const __m256i tLow = _mm256_setr_epi32(int32_t(0x80038003), int32_t(0x80808003), int32_t(0x80078007),
+                                           int32_t(0x80808007), int32_t(0x80038003), int32_t(0x80808003),
+                                           int32_t(0x80078007), int32_t(0x80808007));
+    const __m256i tHigh = _mm256_setr_epi32(int32_t(0x800B800B), int32_t(0x8080800B), int32_t(0x800F800F),
+                                            int32_t(0x8080800F), int32_t(0x800B800B), int32_t(0x8080800B),
+                                            int32_t(0x800F800F), int32_t(0x8080800F));
+    auto mix = [&](__m256i cc, __m256i pp, __m256i w) VX_AVX2 {
+        const __m256i v = _mm256_sub_epi16(full, w);
+        return RoundDiv255x(_mm256_add_epi16(_mm256_mullo_epi16(w, pp), _mm256_mullo_epi16(v, cc)), half, m257);
+    };
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T0);
+        const __m256i pv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * i));
+        const __m256i pt = _mm256_and_si256(pv, allT);
+        const __m256i clear = _mm256_cmpeq_epi32(pt, allT);
+        if (_mm256_movemask_epi8(clear) == -1) continue;   // all clear
+        __m256i* out = reinterpret_cast<__m256i*>(c + 4 * i);
+        const __m256i cv = _mm256_loadu_si256(out);
+        if (!Masked && !Scaled && _mm256_testz_si256(pt, pt)) {
+            const __m256i keep = ToMemory ? zero : _mm256_and_si256(cv, allT);
+            _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(pv, rgb), keep));
+            continue;
+        }
+        const __m256i pl = _mm256_unpacklo_epi8(pv, zero), ph = _mm256_unpackhi_epi8(pv, zero);
+        const __m256i cl = _mm256_unpacklo_epi8(cv, zero), chh = _mm256_unpackhi_epi8(cv, zero);
+        __m256i al = _mm256_sub_epi16(rgbFull, _mm256_shuffle_epi8(pv, tLow));
+        __m256i ah = _mm256_sub_epi16(rgbFull, _mm256_shuffle_epi8(pv, tHigh));
+        if (Masked) {
+            // Mask bytes of pixels 0..3 and 4..7 into the two 128-bit lanes, each in four 16-bit lanes.
+            int32_t m0, m1;
+            std::memcpy(&m0, mask + i, 4);
+            std::memcpy(&m1, mask + i + 4, 4);
+            const __m256i m8 = _mm256_set_m128i(_mm_cvtsi32_si128(m1), _mm_cvtsi32_si128(m0));
+            const __m256i m16 = _mm256_unpacklo_epi8(m8, zero);
+            const __m256i m2 = _mm256_unpacklo_epi16(m16, m16);
+            al = RoundDiv255x(_mm256_mullo_epi16(al, _mm256_unpacklo_epi32(m2, m2)), half, m257);
+            ah = RoundDiv255x(_mm256_mullo_epi16(ah, _mm256_unpackhi_epi32(m2, m2)), half, m257);
+        }
+        if (Scaled) {
+            al = RoundDiv255x(_mm256_mullo_epi16(al, ov), half, m257);
+            ah = RoundDiv255x(_mm256_mullo_epi16(ah, ov), half, m257);
+        }
+        __m256i r = _mm256_packus_epi16(mix(cl, pl, al), mix(chh, ph, ah));
+        if (ToMemory) r = _mm256_andnot_si256(_mm256_andnot_si256(clear, allT), r);
+        _mm256_storeu_si256(out, r);
+    }
+    return i;
+}
+
+// Sixteen pixels a step where the processor has AVX-512BW.
+#define VX_AVX512 __attribute__((target("avx512f,avx512bw")))
+VX_AVX512 inline __m512i RoundDiv255z(__m512i x, __m512i half, __m512i m257) {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(x, half), m257);
+}
+
+template <bool Masked, bool Scaled, bool ToMemory>
+VX_AVX512 int32_t AlphaSteps16(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o,
+                               const uint8_t* ahead) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i ov = _mm512_set1_epi16(o);
+    const __m512i full = _mm512_set1_epi16(255), half = _mm512_set1_epi16(128), m257 = _mm512_set1_epi16(257);
+    const __m512i rgbFull = _mm512_set1_epi64(0x000000FF00FF00FFll);
+    const __m512i allT = _mm512_set1_epi32(int32_t(0xFF000000u));
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
+    // As for eight pixels, and a mask byte (widened to 32 bits a pixel) into four lanes.
+    const __m512i tLow = _mm512_set4_epi32(int32_t(0x80808007), int32_t(0x80078007), int32_t(0x80808003),
+                                           int32_t(0x80038003));
+    const __m512i tHigh = _mm512_set4_epi32(int32_t(0x8080800F), int32_t(0x800F800F), int32_t(0x8080800B),
+                                            int32_t(0x800B800B));
+    const __m512i mLow = _mm512_set4_epi32(int32_t(0x80048004), int32_t(0x80048004), int32_t(0x80008000),
+                                           int32_t(0x80008000));
+    const __m512i mHigh = _mm512_set4_epi32(int32_t(0x800C800C), int32_t(0x800C800C), int32_t(0x80088008),
+                                            int32_t(0x80088008));
+    auto mix = [&](__m512i cc, __m512i pp, __m512i w) VX_AVX512 {
+        const __m512i v = _mm512_sub_epi16(full, w);
+        return RoundDiv255z(_mm512_add_epi16(_mm512_mullo_epi16(w, pp), _mm512_mullo_epi16(v, cc)), half, m257);
+    };
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 4 * i), _MM_HINT_T0);
+        const __m512i pv = _mm512_loadu_si512(p + 4 * i);
+        const __mmask16 clear = _mm512_cmpeq_epi32_mask(_mm512_and_si512(pv, allT), allT);
+        if (clear == 0xFFFF) continue;   // all clear
+        uint8_t* out = c + 4 * i;
+        const __m512i cv = _mm512_loadu_si512(out);
+        if (!Masked && !Scaled && _mm512_test_epi32_mask(pv, allT) == 0) {
+            const __m512i keep = ToMemory ? zero : _mm512_and_si512(cv, allT);
+            _mm512_storeu_si512(out, _mm512_or_si512(_mm512_and_si512(pv, rgb), keep));
+            continue;
+        }
+        const __m512i pl = _mm512_unpacklo_epi8(pv, zero), ph = _mm512_unpackhi_epi8(pv, zero);
+        const __m512i cl = _mm512_unpacklo_epi8(cv, zero), chh = _mm512_unpackhi_epi8(cv, zero);
+        __m512i al = _mm512_sub_epi16(rgbFull, _mm512_shuffle_epi8(pv, tLow));
+        __m512i ah = _mm512_sub_epi16(rgbFull, _mm512_shuffle_epi8(pv, tHigh));
+        if (Masked) {
+            const __m512i m =
+                _mm512_maskz_cvtepu8_epi32(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)));
+            al = RoundDiv255z(_mm512_mullo_epi16(al, _mm512_shuffle_epi8(m, mLow)), half, m257);
+            ah = RoundDiv255z(_mm512_mullo_epi16(ah, _mm512_shuffle_epi8(m, mHigh)), half, m257);
+        }
+        if (Scaled) {
+            al = RoundDiv255z(_mm512_mullo_epi16(al, ov), half, m257);
+            ah = RoundDiv255z(_mm512_mullo_epi16(ah, ov), half, m257);
+        }
+        __m512i r = _mm512_packus_epi16(mix(cl, pl, al), mix(chh, ph, ah));
+        if (ToMemory) r = _mm512_mask_and_epi32(r, __mmask16(~clear), r, rgb);
+        _mm512_storeu_si512(out, r);
+    }
+    return i;
+}
+
+bool HasAvx512Bw() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The loops of each width, indexed by masked x 4 + scaled (opacity below 255) x 2 + to memory.
+using StepsLoop = int32_t (*)(uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t, const uint8_t*);
+#define VX_LOOPS(F)                                                                                         \
+    {F<false, false, false>, F<false, false, true>, F<false, true, false>, F<false, true, true>,            \
+     F<true, false, false>,  F<true, false, true>,  F<true, true, false>,  F<true, true, true>}
+constexpr StepsLoop Steps4[8] = VX_LOOPS(AlphaSteps4);
+constexpr StepsLoop Steps8[8] = VX_LOOPS(AlphaSteps8);
+constexpr StepsLoop Steps16[8] = VX_LOOPS(AlphaSteps16);
+#undef VX_LOOPS
+
+// The alpha step of one layer over count pixels: each pixel with T < 255 moves the
+// composite's R, G, B toward its own by the weight 255 - t, t from the transparency
+// table (mask first, then the layer's opacity o); the composite's T stays, or
+// becomes 0 when the row goes to memory. The widest steps first (a step wider than
+// the processor has is taken as the widest it has), then narrower ones and single
+// pixels through the tables themselves.
+void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, uint8_t o, bool toMemory,
+              const uint8_t* ahead = nullptr) {
+    if (!ahead) ahead = p;   // the row itself: nothing to fetch
+    const int k = (mask ? 4 : 0) + (o != 255 ? 2 : 0) + (toMemory ? 1 : 0);
+    int32_t i = 0;
+    auto steps = [&](const StepsLoop* loops) {
+        i += loops[k](c + 4 * i, p + 4 * i, mask ? mask + i : nullptr, count - i, o, ahead + 4 * i);
+    };
+    if (ComposeVectorStep >= 16 && HasAvx512Bw()) steps(Steps16);
+    if (ComposeVectorStep >= 8 && HasAvx2()) steps(Steps8);
+    steps(Steps4);
     for (; i < count; ++i) {
         const uint8_t* q = p + 4 * i;
         uint8_t* d = c + 4 * i;
@@ -493,6 +597,10 @@ void ComposeRows(uint16_t image) {
     while (rowsDone < slice && d.NextRow <= d.LastRow) {
         const int32_t y = d.NextRow;
         std::memcpy(g_composite, (y / 8) % 2 == 0 ? g_backA : g_backB, size_t(n) * 4);
+        // The view's next row is read as it is written (its fourth bytes stay).
+        if (!toMemory && y < d.LastRow)
+            if (const uint8_t* next = BlockAt(s.ViewBlock, (int64_t(y + 1) * width + f) * bpp, int64_t(n) * bpp))
+                PrefetchSpan(next, int64_t(n) * bpp);
 
         for (int32_t j = 1; j <= layerCount; ++j) {
             const LayerRecord& l = s.Layer(j);
@@ -503,6 +611,18 @@ void ComposeRows(uint16_t image) {
             int32_t i1, i2;
             const uint8_t* src;
             if (!GridSpan(l.PixelBlock, l.X, l.Y, l.Width, l.Height, 4, f, last, y, i1, i2, src)) continue;
+            // The layer's next row is asked for as this one is mixed, its mask's at once.
+            const uint8_t* ahead = nullptr;
+            if (y < d.LastRow) {
+                int32_t n1, n2;
+                const uint8_t* next;
+                if (GridSpan(l.PixelBlock, l.X, l.Y, l.Width, l.Height, 4, f, last, y + 1, n1, n2, next) &&
+                    n1 == i1 && n2 == i2)
+                    ahead = next;
+                if (l.HasMask && l.MaskEnabled &&
+                    GridSpan(l.MaskBlock, l.X, l.Y, l.Width, l.Height, 1, f, last, y + 1, n1, n2, next))
+                    PrefetchSpan(next, n2 - n1 + 1);
+            }
             const uint8_t type = l.BlendType;
             const bool blends = type == 3 || type == 4 || type == 5 || type == 7 || type == 8 || type == 10 ||
                                 type == 11;
@@ -534,7 +654,7 @@ void ComposeRows(uint16_t image) {
                     m2 == i2)
                     mask = m;
             }
-            AlphaRun(g_composite + 4 * i1, p, mask, i2 - i1 + 1, uint8_t(255 - l.Transparency), toMemory);
+            AlphaRun(g_composite + 4 * i1, p, mask, i2 - i1 + 1, uint8_t(255 - l.Transparency), toMemory, ahead);
         }
 
         if (toMemory) {

@@ -30,7 +30,7 @@ extern uint8_t SelectionOutlineColor[4];                 // the outline's light 
 extern uint8_t OnionSkin;              // 1: neighbouring animation frames show through
 extern int16_t OnionFramesBefore, OnionFramesAfter;
 extern int16_t OnionTransparency;      // percent
-extern bool ComposeWideVectors;        // eight pixels a step (AVX2, where the processor has it), else four
+extern int32_t ComposeVectorStep;      // pixels a vector step: 16 (AVX-512BW), 8 (AVX2), 4; the widest there is
 
 // ---- the background setting (VEXAL.INI keys of the same names) ----
 extern int16_t ImageBackground;        // 1 chessboard, 2 coloured chessboard, 3 foreground, 4 background, 5 image

@@ -192,7 +192,10 @@ void LassoSelect(uint16_t image, int32_t x, int32_t y) {
         }
         int32_t mx, my;
         GetMousePos(mx, my);
-        if (mx == lastX && my == lastY) continue;
+        if (mx == lastX && my == lastY) {
+            RestForInput();
+            continue;
+        }
         // The segment in single pixels, from the last point to the pointer.
         const int32_t dx = std::abs(mx - lastX), dy = std::abs(my - lastY);
         const int32_t steps = std::max(dx, dy);

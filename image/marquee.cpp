@@ -204,7 +204,10 @@ void DragSelectionShape(uint16_t image, int32_t x, int32_t y, int16_t shape) {
         }
         int32_t mx, my;
         GetMousePos(mx, my);
-        if (mx == o.Mx && my == o.My) continue;
+        if (mx == o.Mx && my == o.My) {
+            RestForInput();
+            continue;
+        }
         DrawRulerCursor(image, mx, my);
         UpdatePointerInfo(image, pressX, pressY, std::abs(mx - o.Sx) + 1, std::abs(my - o.Sy) + 1, black);
         EraseOutline(o);

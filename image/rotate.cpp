@@ -3,8 +3,6 @@
 #include "image/rotate.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -246,7 +244,7 @@ void RotateLayerByAngle(uint16_t image) {
         leftWas = left, rightWas = right;
         if (rightPress) break;
         if (!leftPress) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RestForInput();
             continue;
         }
         int32_t mx, my;

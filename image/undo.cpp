@@ -68,11 +68,11 @@ uint16_t SaveRows(BlockHandle source, int32_t width, int bytes, int32_t x1, int3
     if (source == 0 || x2 < x1 || y2 < y1) return 0;
     const int32_t rowBytes = (x2 - x1 + 1) * bytes;
     const BlockHandle h = NewBlock(int64_t(rowBytes) * (y2 - y1 + 1));
-    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-    for (int32_t y = y1; y <= y2; ++y) {
-        if (!ReadBlock(source, (y * width + x1) * bytes, row.data(), rowBytes)) std::fill(row.begin(), row.end(), 0);
-        WriteBlock(row.data(), rowBytes, h, (y - y1) * rowBytes);
-    }
+    // Each row goes straight into its place; a row the source does not hold is saved as zeros.
+    uint8_t* out = h ? static_cast<uint8_t*>(BlockTable[h].memory) : nullptr;
+    if (!out) return h;
+    for (int32_t y = y1; y <= y2; ++y, out += rowBytes)
+        if (!ReadBlock(source, (y * width + x1) * bytes, out, rowBytes)) std::memset(out, 0, size_t(rowBytes));
     return h;
 }
 

@@ -401,8 +401,13 @@ void AutoScroll(uint16_t image, int32_t sx, int32_t sy) {
         dy /= z;
     }
     if (dx == 0 && dy == 0) return;
-    s.ScrollX = std::clamp<int32_t>(s.ScrollX + dx, 0, std::max<int32_t>(int32_t(s.ScrollMaxX), 0));
-    s.ScrollY = std::clamp<int32_t>(s.ScrollY + dy, 0, std::max<int32_t>(int32_t(s.ScrollMaxY), 0));
+    const int32_t x = std::clamp<int32_t>(s.ScrollX + dx, 0, std::max<int32_t>(int32_t(s.ScrollMaxX), 0));
+    const int32_t y = std::clamp<int32_t>(s.ScrollY + dy, 0, std::max<int32_t>(int32_t(s.ScrollMaxY), 0));
+    // At the end of the scroll range a pointer held outside the view changes
+    // nothing: the window is not drawn again on every poll of the drag.
+    if (x == s.ScrollX && y == s.ScrollY) return;
+    s.ScrollX = x;
+    s.ScrollY = y;
     DrawWindow(w);
 }
 

@@ -24,7 +24,6 @@
 #include "paint/shapes.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "win32/win32.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ Click RubberLineToClick(uint16_t image, int32_t px, int32_t py, int32_t sx, int3
         int32_t mx, my;
         GetMousePos(mx, my);
         if (mx == lastX && my == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         RestoreLineUnder();
@@ -94,7 +93,7 @@ Click RubberLineToClick(uint16_t image, int32_t px, int32_t py, int32_t sx, int3
 
 // Waits until both buttons are up, so the click that ended a tool starts nothing else.
 void WaitButtonsUp() {
-    while (MouseButtonDown(LeftButton | RightButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton | RightButton)) RestForInput();
     MouseButtons = 0;
 }
 

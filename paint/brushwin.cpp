@@ -18,7 +18,6 @@
 #include "image/view.h"
 #include "paint/custombrush.h"
 #include "paint/loaders.h"
-#include "win32/win32.h"
 
 uint16_t BrushWindow = 0;
 int16_t BrushWindowPage = 1;
@@ -63,7 +62,7 @@ void Flush(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void WaitForRelease() {
     // The actual-size view holds the screen: no effect steps or renders meanwhile.
-    while (MouseButtonDown(LeftButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton)) RestForInput();
 }
 
 void PushClipInside(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -8,8 +8,11 @@
 // never holds more entries than the layer has pixels.
 #include "paint/fill.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include "gui/input.h"
 #include "gui/memblock.h"
@@ -51,6 +54,63 @@ uint8_t& MarkAt(int32_t x, int32_t y) {
     return g_fill.Marks[size_t(y - g_fill.YMin) * size_t(g_fill.Width) + size_t(x - g_fill.XMin)];
 }
 
+// The largest sum of the channel differences (|dR| + |dG| + |dB|, and |dT| unless the
+// alpha option leaves it out) whose ColorDistance is within the fuzziness: the
+// distance divides that sum by 3 or 4, rounding down.
+int32_t SumLimit() {
+    return FillIgnoreAlpha ? 3 * int32_t(g_fill.Fuzziness) + 2 : 4 * int32_t(g_fill.Fuzziness) + 3;
+}
+
+// MarkMatches on each of the count pixels within reach of the seed colour and, for the
+// wand, not selected already (levels[i] 0); eight pixels a step where the processor
+// has AVX2, the byte differences of each pixel summed in its 32-bit lane. Returns how
+// many pixels it did.
+__attribute__((target("avx2"))) int32_t MatchSteps8(const Pixel* row, int32_t count, const uint8_t* levels,
+                                                   uint8_t* marks) {
+    int32_t seed;
+    std::memcpy(&seed, &g_fill.Seed, 4);
+    const __m256i s = _mm256_set1_epi32(seed);
+    const __m256i keep = _mm256_set1_epi32(FillIgnoreAlpha ? 0x00FFFFFF : -1);
+    const __m256i limit = _mm256_set1_epi32(SumLimit());
+    const __m256i ones8 = _mm256_set1_epi8(1), ones16 = _mm256_set1_epi16(1);
+    const __m256i mark = _mm256_set1_epi32(MarkMatches);
+    // Byte 0 of each 32-bit lane into the low four bytes of its 128-bit half.
+    const __m256i gather = _mm256_setr_epi8(0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                            -128, -128, 0, 4, 8, 12, -128, -128, -128, -128, -128, -128, -128, -128,
+                                            -128, -128, -128, -128);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+        const __m256i d = _mm256_and_si256(_mm256_or_si256(_mm256_subs_epu8(v, s), _mm256_subs_epu8(s, v)), keep);
+        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(d, ones8), ones16);
+        const __m256i near = _mm256_shuffle_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi32(sum, limit), mark), gather);
+        uint64_t bytes =
+            uint32_t(_mm256_extract_epi32(near, 0)) | uint64_t(uint32_t(_mm256_extract_epi32(near, 4))) << 32;
+        if (levels) {
+            const __m128i clear = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + i)),
+                                                 _mm_setzero_si128());
+            bytes &= uint64_t(_mm_cvtsi128_si64(clear));
+        }
+        uint64_t m;
+        std::memcpy(&m, marks + i, 8);
+        m |= bytes;
+        std::memcpy(marks + i, &m, 8);
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+void MatchRow(const Pixel* row, int32_t count, const uint8_t* levels, uint8_t* marks) {
+    int32_t i = HasAvx2() ? MatchSteps8(row, count, levels, marks) : 0;
+    for (; i < count; ++i)
+        if (ColorDistance(row[i], g_fill.Seed) <= g_fill.Fuzziness && (!levels || levels[i] == 0))
+            marks[i] |= MarkMatches;
+}
+
 // Reads a row the first time the fill reaches it and marks the pixels within reach
 // of the seed colour. Only pixels the fill takes change while it runs, and a taken
 // pixel never matches again, so what the row held at first stays the answer.
@@ -72,10 +132,7 @@ void ReadFillRow(int32_t y) {
     // The wand never takes a pixel that is selected already.
     uint8_t* levels = g_fill.Levels.data();
     if (g_fill.Wand) ReadSelectionRow(g_fill.Image, g_fill.XMin, y, g_fill.XMax, levels);
-    uint8_t* marks = &g_fill.Marks[r * size_t(w)];
-    for (int32_t i = 0; i < w; ++i)
-        if (ColorDistance(row[i], g_fill.Seed) <= g_fill.Fuzziness && (!g_fill.Wand || levels[i] == 0))
-            marks[i] |= MarkMatches;
+    MatchRow(row, w, g_fill.Wand ? levels : nullptr, &g_fill.Marks[r * size_t(w)]);
 }
 
 // Within reach of the seed colour and not yet taken.
@@ -90,47 +147,99 @@ uint8_t* MarkRow(int32_t y) {
 
 // The pixels above and below column i of the run being walked on row y: the first
 // matching pixel of each run of neighbours is pushed (below before above).
-inline void Neighbours(const uint8_t* above, const uint8_t* below, int32_t i, int32_t y) {
+inline void Neighbours(const uint8_t* above, const uint8_t* below, int32_t i, int32_t y, bool& pushAbove,
+                       bool& pushBelow) {
     if (below && Free(below[i])) {
-        if (g_fill.PushBelow) {
+        if (pushBelow) {
             PushFillSeed(g_fill.XMin + i, y + 1);
-            g_fill.PushBelow = false;
+            pushBelow = false;
         }
     } else {
-        g_fill.PushBelow = true;
+        pushBelow = true;
     }
     if (above && Free(above[i])) {
-        if (g_fill.PushAbove) {
+        if (pushAbove) {
             PushFillSeed(g_fill.XMin + i, y - 1);
-            g_fill.PushAbove = false;
+            pushAbove = false;
         }
     } else {
-        g_fill.PushAbove = true;
+        pushAbove = true;
     }
 }
 
+// Eight marks as one word, and whether all of them or none of them are free.
+constexpr uint64_t Bytes8 = 0x0101010101010101ull;
+inline uint64_t MarkWord(const uint8_t* p) {
+    uint64_t m;
+    std::memcpy(&m, p, 8);
+    return m;
+}
+inline bool AllFree(uint64_t m) { return (m & (Bytes8 * (MarkMatches | MarkTaken))) == Bytes8 * MarkMatches; }
+inline bool NoneFree(uint64_t m) {
+    const uint64_t x = (m & (Bytes8 * (MarkMatches | MarkTaken))) ^ (Bytes8 * MarkMatches);   // 0 where free
+    return ((x - Bytes8) & ~x & (Bytes8 * 0x80)) == 0;
+}
+
+// Whether eight neighbours from column at push no seed, walked in either direction
+// with the flag as it is: all free while the flag is already clear, or none free (or
+// no row there); after is the flag they leave.
+inline bool Quiet(const uint8_t* n, int32_t at, bool flag, bool& after) {
+    if (!n) {
+        after = true;
+        return true;
+    }
+    const uint64_t m = MarkWord(n + at);
+    if (AllFree(m)) {
+        after = false;
+        return !flag;
+    }
+    after = true;
+    return NoneFree(m);
+}
+
 // One popped seed: the walk to the left from it (the seed itself is not tested, so
-// the clicked pixel is always taken), then to the right, each run filled.
+// the clicked pixel is always taken), then to the right, each run filled. Where eight
+// pixels of the run in a row push nothing (the wide inside of an area) they are passed
+// at once; everywhere else the walk goes pixel by pixel.
 void WalkRun(int32_t sx, int32_t sy) {
     const uint8_t* row = MarkRow(sy);
     const uint8_t* above = MarkRow(sy - 1);
     const uint8_t* below = MarkRow(sy + 1);
     const int32_t w = g_fill.Width, start = sx - g_fill.XMin;
-    int32_t i = start;
-    do {
-        Neighbours(above, below, i, sy);
+    bool pushAbove = g_fill.PushAbove, pushBelow = g_fill.PushBelow;
+    // Eight pixels of the run from column at that push nothing: the flags they leave.
+    auto passEight = [&](int32_t at) {
+        bool a, b;
+        if (!AllFree(MarkWord(row + at)) || !Quiet(below, at, pushBelow, b) || !Quiet(above, at, pushAbove, a))
+            return false;
+        pushAbove = a, pushBelow = b;
+        return true;
+    };
+    Neighbours(above, below, start, sy, pushAbove, pushBelow);
+    int32_t i = start - 1;
+    while (i >= 0 && Free(row[i])) {
+        if (i >= 7 && passEight(i - 7)) {
+            i -= 8;
+            continue;
+        }
+        Neighbours(above, below, i, sy, pushAbove, pushBelow);
         --i;
-    } while (i >= 0 && Free(row[i]));
+    }
     FillSpan(sx, g_fill.XMin + i + 1, sy);
     i = start + 1;
     if (i < w && Free(row[i])) {
-        g_fill.PushAbove = g_fill.PushBelow = true;
+        pushAbove = pushBelow = true;
         while (i < w && Free(row[i])) {
-            Neighbours(above, below, i, sy);
+            if (i + 8 <= w && passEight(i)) {
+                i += 8;
+                continue;
+            }
+            Neighbours(above, below, i, sy, pushAbove, pushBelow);
             ++i;
         }
         FillSpan(sx + 1, g_fill.XMin + i - 1, sy);
     }
+    g_fill.PushAbove = pushAbove, g_fill.PushBelow = pushBelow;
 }
 
 // The image's selection, made first when it has none: the image's size at 0, 0, every level 0.
@@ -201,16 +310,25 @@ void FillSpan(int32_t x1, int32_t x2, int32_t y) {
     // selection and the channel lock per column as single writes would; a pixel is
     // written once, since a second write would weigh a partial selection level in again.
     Pixel* row = g_fill.Row.data();
-    for (int32_t x = x1; x <= x2;) {
-        if (MarkAt(x, y) & MarkTaken) {
-            ++x;
+    uint8_t* marks = &MarkAt(g_fill.XMin, y);   // the row's marks, by layer column
+    for (int32_t i = x1 - g_fill.XMin, last = x2 - g_fill.XMin; i <= last;) {
+        if (marks[i] & MarkTaken) {
+            ++i;
             continue;
         }
-        int32_t end = x;
-        while (end <= x2 && !(MarkAt(end, y) & MarkTaken)) MarkAt(end++, y) |= MarkTaken;
-        std::fill(row, row + (end - x), g_fill.Colour);
-        WriteImageRow(g_fill.Image, g_fill.Layer, x, y, end - 1, row);
-        x = end;
+        // Eight marks a word while none of them is taken, then one by one.
+        constexpr uint64_t Taken8 = 0x0101010101010101ull * MarkTaken;
+        int32_t end = i;
+        for (uint64_t m; end + 8 <= last + 1; end += 8) {
+            std::memcpy(&m, marks + end, 8);
+            if (m & Taken8) break;
+            m |= Taken8;
+            std::memcpy(marks + end, &m, 8);
+        }
+        while (end <= last && !(marks[end] & MarkTaken)) marks[end++] |= MarkTaken;
+        std::fill(row, row + (end - i), g_fill.Colour);
+        WriteImageRow(g_fill.Image, g_fill.Layer, g_fill.XMin + i, y, g_fill.XMin + end - 1, row);
+        i = end;
     }
 }
 

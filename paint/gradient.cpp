@@ -457,7 +457,7 @@ void DragGradientStop(int16_t x, int16_t) {
             Notice(GradientEditorView);
             Notice(GradientWindowView);
         } else {
-            Sleep(1);
+            RestForInput();
         }
     }
     SetMouseRange(0, 0, ScreenMaxX, ScreenMaxY);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string_view>
 #include "gui/click.h"
+#include "gui/hint.h"
 #include "gui/input.h"
 #include "gui/msgbox.h"
 #include "gui/sprite.h"
@@ -148,15 +149,21 @@ void FreehandStroke(uint16_t image, int32_t px, int32_t py) {
         DrawRulerCursor(image, prevX, prevY);
         UpdatePointerInfo(image, viewX, viewY, 0, 0, black);
         int32_t mx, my;
-        do {
+        for (;;) {
             GetMousePos(mx, my);
             const int32_t sx = s.ScrollX, sy = s.ScrollY;
             AutoScroll(image, mx, my);
             // The stroke stays on the same image pixel while the view scrolls.
             prevX -= s.ScrollX - sx;
             prevY -= s.ScrollY - sy;
+            IdleWorkDone = 0;
             IdleHook();
-        } while (mx == prevX && my == prevY && MouseButtonDown(LeftButton));
+            if (mx != prevX || my != prevY) break;
+            // The pen rests: unless the view scrolled or the idle hook had work,
+            // the processor is given back until the pointer moves.
+            if (s.ScrollX == sx && s.ScrollY == sy) IdlePause();
+            if (!MouseButtonDown(LeftButton)) break;
+        }
         if (!ImageOpen(image)) break;
         const int32_t newX = viewX + (mx - prevX), newY = viewY + (my - prevY);
         int32_t ax = viewX, ay = viewY, bx = newX, by = newY;

@@ -14,7 +14,6 @@
 #include "image/slots.h"
 #include "image/undo.h"
 #include "image/view.h"
-#include "win32/win32.h"
 
 namespace {
 
@@ -110,7 +109,7 @@ void MoveToolDrag(uint16_t image, int32_t px, int32_t py) {
         int32_t mx, my;
         GetMousePos(mx, my);
         if (mx == lastX && my == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         lastX = mx, lastY = my;

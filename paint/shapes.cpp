@@ -22,7 +22,6 @@
 #include "paint/loaders.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
-#include "win32/win32.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ void ActiveBrushSize(int32_t& w, int32_t& h) {
 
 // Waits until both buttons are up, so the press that ended a tool starts nothing else.
 void WaitButtonsUp() {
-    while (MouseButtonDown(LeftButton | RightButton)) Sleep(1);
+    while (MouseButtonDown(LeftButton | RightButton)) RestForInput();
     MouseButtons = 0;
 }
 
@@ -129,7 +128,7 @@ bool DragShape(uint16_t image, int32_t px, int32_t py, int32_t kind, ShapeDrag& 
         int32_t mx, my;
         GetMousePos(mx, my);
         if (mx == lastX && my == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         HidePreview(preview);
@@ -295,7 +294,7 @@ void PanTool(uint16_t image) {
         int32_t mx, my;
         GetMousePos(mx, my);
         if (mx == lastX && my == lastY) {
-            Sleep(1);
+            RestForInput();
             continue;
         }
         if (!ImageWindow(image, w)) return;

@@ -440,16 +440,6 @@ bool OpenTextWindow() {
 
 // ---- the loop ----
 
-// A press the last poll brought, without polling again: a quick click's press and
-// release come in consecutive polls, so a second poll would lose the press.
-bool ClickSeen() {
-    if ((MouseButtons & LeftButton) == 0) return false;
-    const int32_t now = GetTicks();
-    if (now - LastClickTick < 4) return false;
-    LastClickTick = now;
-    return true;
-}
-
 void WaitForRelease() {
     while (MouseButtonDown(LeftButton)) {
         IdleWorkDone = 0;
@@ -511,14 +501,15 @@ Wake WaitForInput() {
         if (!hinted && now - start > 9) {
             hinted = true;
             // A press that ended the hint is taken before polling again.
-            if (ShowHoverHint() && ClickSeen()) return Wake::Click;
+            if (ShowHoverHint() && MouseClickedNow(LeftButton)) return Wake::Click;
         }
         if (now - blink > 9) {
             ToggleTextCaret();
             blink = now;
         }
         if (KeyPressed()) return Wake::Key;
-        if (ClickSeen()) return Wake::Click;
+        // The key check polled: a press it handed on is taken without polling again.
+        if (MouseClickedNow(LeftButton)) return Wake::Click;
         int32_t x, y;
         GetMousePos(x, y);
         if (x != x0 || y != y0) return Wake::Moved;

@@ -76,10 +76,14 @@ enum class Idle { Key, LeftClick, RightClick, Moved, NewPass, TimeUp };
 
 constexpr int32_t ModifierBits = 1 | 2 | 8 | 16;   // Ctrl, Alt, left and right Shift
 
+// The idle phase's clock step comes round at least once a second (18 ticks),
+// so the clock keeps time while no input arrives.
+constexpr int32_t ClockTicks = 18;
+
 // Phase C: idles until something needs the loop. Each repetition polls the
 // gateway once and reads everything else from what that poll brought.
 Idle IdlePhase(uint32_t passStart) {
-    int32_t flushStamp = GetTicks(), hintStamp = flushStamp;
+    int32_t flushStamp = GetTicks(), hintStamp = flushStamp, clockStamp = flushStamp;
     bool clockDrawn = false, flushed = false, hinted = false;
     int32_t x0, y0;
     GetMousePos(x0, y0);
@@ -88,10 +92,12 @@ Idle IdlePhase(uint32_t passStart) {
         IdleHook();
         if (ImageStateChanged) return Idle::NewPass;
         if (VgModifiers() & ModifierBits) clockDrawn = false;
+        if (GetTicks() - clockStamp >= ClockTicks) clockDrawn = false;
         if (!clockDrawn) {
             UpdatePointerShape();
             DrawClock();
             clockDrawn = true;
+            clockStamp = GetTicks();
         }
         const int32_t now = GetTicks();
         if (now - flushStamp > 9 && !flushed) {

@@ -335,21 +335,35 @@ TEST_F(ClickTest, ScrollBarWithoutRangeIgnoresClicks) {
     }
 }
 
+// A press on an arrow steps once; held on, the arrow repeats at the pace of a
+// held button (4 ticks, more than 165 ms apart), each repeat after the first
+// one step larger, until the maximum.
 TEST_F(ClickTest, HeldArrowRepeatsWithGrowingSteps) {
-    int16_t p = 0, max = 60;
-    const uint16_t n = Dialog(100, 100, 399, 299);
-    BeginControlList();
-    AddScrollBar(10, 10, 200, 23, &p, 0, &max);
-    AddPaintArea(0, 100, 10, 110, PaintProbe);
-    Done(n);
-    g_paint.watched = &p;
-    Gesture(n, {At("move", SX(n, 195), SY(n, 16)), "down left", "wait 900", "up left"});
-    const std::vector<int> expected{1, 2, 4, 7, 11, 16, 22, 29, 37, 46, 56, 60};
-    EXPECT_EQ(g_paint.values, expected) << "steps 1, 1, 2, 3, ... up to the maximum";
-    ASSERT_GE(g_paint.times.size(), 2u);
-    EXPECT_GE(g_paint.times[1] - g_paint.times[0], 100u) << "the pause after the first step";
-    for (int h : g_paint.held) EXPECT_EQ(h, 0) << "the arrow is drawn held meanwhile";
-    EXPECT_EQ(NoArrowHeld, 1);
+    struct Case { int holdMs; std::vector<int> values; };
+    const Case cases[] = {
+        {120, {1}},                          // an ordinary click
+        {1700, {1, 2, 4, 7, 11, 16, 20}},    // six repeats take at most 25 ticks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        int16_t p = 0, max = 20;
+        g_paint = PaintSeen{};
+        const uint16_t n = Dialog(100, 100, 399, 299);
+        BeginControlList();
+        AddScrollBar(10, 10, 200, 23, &p, 0, &max);
+        AddPaintArea(0, 100, 10, 110, PaintProbe);
+        Done(n);
+        g_paint.watched = &p;
+        Gesture(n, {At("move", SX(n, 195), SY(n, 16)), "down left", "wait " + std::to_string(c.holdMs), "up left"});
+        g_paint.watched = nullptr;
+        EXPECT_EQ(g_paint.values, c.values) << "steps 1, 1, 2, 3, ... up to the maximum";
+        for (size_t i = 1; i < g_paint.times.size(); ++i)
+            EXPECT_GT(g_paint.times[i] - g_paint.times[i - 1], 160u) << "repeat " << i;
+        for (int h : g_paint.held) EXPECT_EQ(h, 0) << "the arrow is drawn held meanwhile";
+        EXPECT_EQ(NoArrowHeld, 1);
+        uint16_t m = n;
+        RemoveWindow(m);
+    }
 }
 
 TEST_F(ClickTest, TabHeadersSwitchPagesAndHiddenRecordsIgnoreClicks) {

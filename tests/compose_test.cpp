@@ -45,7 +45,7 @@ protected:
         ImageBackground = 1;
         for (auto& s : ImageSlots) s.InUse = 0;
     }
-    bool savedWide = ComposeWideVectors;
+    int32_t savedStep = ComposeVectorStep;
     void SetUp() override { alarm(120); }
     void TearDown() override {
         for (uint16_t i = 1; i <= kMaxImages; ++i) FreeImage(i);
@@ -54,7 +54,7 @@ protected:
         std::memcpy(ImageBackgroundColor1, savedColor1, 4);
         std::memcpy(ImageBackgroundColor2, savedColor2, 4);
         InitCompositor();
-        ComposeWideVectors = savedWide;
+        ComposeVectorStep = savedStep;
         if (FrameBuffer) {
             FreeStripPictures();
             Close();
@@ -324,11 +324,10 @@ TEST_F(Compositor, AlphaStepMatchesTheTables) {
         static_cast<uint8_t*>(BlockTable[Img(1).Layer(2).MaskBlock].memory)[k] = uint8_t(mask[k]);
     }
     AllocBlock(RenderBuffer, W * H * 4);
-    const bool wide = ComposeWideVectors;
-    // Then again in the four-pixel steps that processors without AVX2 take.
-    for (bool steps : {wide, false})
+    // Every vector step (one wider than the processor has falls back to the widest it has).
+    for (int32_t steps : {16, 8, 4})
     for (int transparency : {0, 77, 200}) {
-        ComposeWideVectors = steps;
+        ComposeVectorStep = steps;
         for (bool masked : {true, false}) {
             Img(1).Layer(2).Transparency = uint8_t(transparency);
             Img(1).Layer(2).MaskEnabled = masked;
@@ -347,11 +346,95 @@ TEST_F(Compositor, AlphaStepMatchesTheTables) {
                 }
                 const Rgbt m = Memory(1, k % W, k / W);
                 ASSERT_TRUE(m.r == want.r && m.g == want.g && m.b == want.b && m.t == 0)
-                    << "pixel " << k << " transparency " << transparency << " masked " << masked << " wide " << steps;
+                    << "pixel " << k << " transparency " << transparency << " masked " << masked << " step " << steps;
             }
         }
     }
-    ComposeWideVectors = wide;
+}
+
+// The vector steps against the tables where a span starts and ends: spans of every
+// width around the step sizes, layers and rectangles that start off the image's
+// first column (so rows are read from unaligned places), lower pixels that are
+// clear, into memory (T kept or cleared) and into the view over the chessboard.
+TEST_F(Compositor, AlphaStepEdgesMatchTheTables) {
+    OpenAt(32);
+    constexpr int H = 2;
+    std::mt19937 random(5);
+    auto byte = [&] { return int(random() % 256); };
+    // T 255 and 0 often, so that whole vectors are clear or opaque and mixed ones occur.
+    auto transparency = [&] { const int k = int(random() % 4); return k == 0 ? 255 : k == 1 ? 0 : byte(); };
+    struct Span {
+        int width, layerX, first;   // the upper layer's width and column; the rectangle's first column
+    };
+    const Span spans[] = {{1, 0, 0},  {3, 2, 0},  {4, 0, 1},  {7, 5, 3},   {8, 0, 0},  {9, 1, 0},  {15, 0, 2},
+                          {16, 0, 0}, {17, 3, 1}, {31, 0, 0}, {33, 7, 5},  {48, 0, 0}, {63, 1, 2}, {64, 0, 0},
+                          {65, 0, 0}, {100, 9, 4}};
+    for (const Span& span : spans) {
+        const int W = span.layerX + span.width + 2;
+        MakeImage(1, W, H);
+        AddLayer(1, 0, 0, W, H, {0, 0, 0, 0});
+        AddLayer(1, span.layerX, 0, span.width, H, {0, 0, 0, 0});
+        AddMask(1, 2, 0);
+        std::vector<Rgbt> low(W * H), up(span.width * H);
+        std::vector<int> mask(span.width * H);
+        for (int k = 0; k < W * H; ++k) {
+            low[k] = {byte(), byte(), byte(), transparency()};
+            SetLayerPixel(1, 1, k % W, k / W, low[k]);
+        }
+        for (int k = 0; k < span.width * H; ++k) {
+            up[k] = {byte(), byte(), byte(), transparency()};
+            mask[k] = k % 3 == 0 ? 255 : byte();
+            SetLayerPixel(1, 2, k % span.width, k / span.width, up[k]);
+            static_cast<uint8_t*>(BlockTable[Img(1).Layer(2).MaskBlock].memory)[k] = uint8_t(mask[k]);
+        }
+        AllocBlock(RenderBuffer, W * H * 4);
+        for (int32_t steps : {16, 8, 4})
+            for (int layerT : {0, 77})
+                for (bool masked : {true, false})
+                    for (bool toMemory : {true, false}) {
+                        ComposeVectorStep = steps;
+                        Img(1).Layer(2).Transparency = uint8_t(layerT);
+                        Img(1).Layer(2).MaskEnabled = masked;
+                        RenderToMemory = toMemory;
+                        InvalidateImageRect(1, span.first, 0, W - 1, H - 1, H);
+                        RedrawWhenRendered = 0;
+                        RenderImage(1);
+                        RenderToMemory = 0;
+                        // One pixel through the tables: its weight, then each channel moved by the product.
+                        auto apply = [&](Rgbt& c, const Rgbt& p, int o, int m) {
+                            if (p.t == 255) return;
+                            const int t = m < 0 ? TransparencyTable[255 - p.t][o]
+                                                : TransparencyTable[255 - TransparencyTable[255 - p.t][m]][o];
+                            int* ch[3] = {&c.r, &c.g, &c.b};
+                            const int v[3] = {p.r, p.g, p.b};
+                            for (int q = 0; q < 3; ++q) *ch[q] = uint8_t(*ch[q] + ProductTable[t][v[q] - *ch[q] + 255]);
+                            if (toMemory) c.t = 0;
+                        };
+                        for (int y = 0; y < H; ++y)
+                            for (int x = span.first; x < W; ++x) {
+                                const uint8_t* square = (x / 8 + y / 8) % 2 == 0 ? ChessboardColor1 : ChessboardColor2;
+                                Rgbt want = toMemory ? Rgbt{255, 255, 255, 255}
+                                                     : Rgbt{square[0], square[1], square[2], square[3]};
+                                apply(want, low[y * W + x], 255, -1);
+                                const int u = x - span.layerX;
+                                if (u >= 0 && u < span.width)
+                                    apply(want, up[y * span.width + u], 255 - layerT, masked ? mask[y * span.width + u] : -1);
+                                bool same;
+                                if (toMemory) {
+                                    const Rgbt m = Memory(1, x, y);
+                                    same = m.r == want.r && m.g == want.g && m.b == want.b && m.t == want.t;
+                                } else {
+                                    same = View(1, x, y) == Screen(want.r, want.g, want.b);
+                                }
+                                ASSERT_TRUE(same) << "width " << span.width << " at " << span.layerX << " from "
+                                                  << span.first << ", pixel " << x << "," << y << " step " << steps
+                                                  << " transparency " << layerT << " masked " << masked
+                                                  << " memory " << toMemory;
+                            }
+                    }
+        FreeBlock(RenderBuffer);
+        FreeImage(1);
+    }
 }
 
 // Uncovered pixels of a memory render stay white and clear; a layer smaller than the image covers only its part.

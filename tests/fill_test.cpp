@@ -229,6 +229,121 @@ TEST_F(FillTest, FillsTheConnectedAreaOnceEvenWithTheColourInReach) {
     EXPECT_EQ(LayerBytes(n, 1), before);
 }
 
+// Colours scattered around the seed colour on layers of several widths (rows that the
+// wide match steps cover whole, in part, or with single pixels left over), at several
+// tolerances with and without the alpha option: the fill can paints and the wand
+// selects exactly the 4-connected area of pixels within the distance.
+TEST_F(FillTest, ScatteredColoursFillExactlyTheAreaWithinTheDistance) {
+    const Pixel seed{120, 60, 200, 30};
+    struct Case {
+        int width, height;
+        bool ignoreAlpha;
+        int16_t fuzziness;
+        int16_t kind;   // 1 fill can, 2 magic wand
+    } cases[] = {
+        {7, 9, false, 0, 1},  {9, 7, false, 3, 1},   {16, 6, true, 2, 1},  {17, 8, false, 6, 1},
+        {40, 5, true, 7, 1},  {70, 6, false, 11, 1}, {70, 6, true, 64, 1}, {33, 7, false, 4, 2},
+        {33, 7, true, 5, 2},
+    };
+    uint32_t draw = 99;
+    auto next = [&](int spread) {
+        draw = draw * 1664525u + 1013904223u;
+        return int((draw >> 8) % uint32_t(2 * spread + 1)) - spread;
+    };
+    for (const Case& c : cases) {
+        const std::string name = "width " + std::to_string(c.width) + " fuzziness " + std::to_string(c.fuzziness) +
+                                 (c.ignoreAlpha ? " ignoring alpha" : "") + (c.kind == 2 ? " wand" : " can");
+        const uint16_t n = CreateImage(c.width, c.height, 72, "scatter", 3);
+        std::vector<Pixel> pixels(size_t(c.width * c.height));
+        std::vector<uint8_t> selected(pixels.size(), 0);
+        for (size_t k = 0; k < pixels.size(); ++k) {
+            // Most pixels near the seed, some at it, some far; the wand finds a few selected already.
+            const int spread = k % 6 == 0 ? 120 : k % 6 == 1 ? 0 : c.fuzziness + 1;
+            auto near = [&](int v) { return uint8_t(std::clamp(v + next(spread), 0, 255)); };
+            pixels[k] = Pixel{near(seed.R), near(seed.G), near(seed.B), near(seed.T)};
+            if (c.kind == 2 && k % 13 == 4) selected[k] = uint8_t(1 + k % 200);
+        }
+        pixels[0] = seed;
+        selected[0] = 0;
+        for (size_t k = 0; k < pixels.size(); ++k) Put(n, 1, int(k) % c.width, int(k) / c.width, pixels[k]);
+        if (c.kind == 2) {
+            Select(n, 0);
+            for (size_t k = 0; k < pixels.size(); ++k)
+                SetLevel(n, int(k) % c.width, int(k) / c.width, selected[k]);
+        }
+        FillIgnoreAlpha = c.ignoreAlpha;
+        FillFuzziness = c.fuzziness;
+        FillKind = c.kind;
+        auto within = [&](int x, int y) {
+            const Pixel& p = pixels[size_t(y * c.width + x)];
+            const int rgb = std::abs(p.R - seed.R) + std::abs(p.G - seed.G) + std::abs(p.B - seed.B);
+            const int distance = c.ignoreAlpha ? rgb / 3 : (rgb + std::abs(p.T - seed.T)) / 4;
+            return distance <= c.fuzziness && (c.kind == 1 || selected[size_t(y * c.width + x)] == 0);
+        };
+        const auto area = Area(c.width, c.height, 0, 0, within);
+        int reached = 0;
+        for (uint8_t a : area) reached += a;
+        EXPECT_GT(reached, c.width) << name << ": the area should reach beyond a row";
+        Click(n, 1, 0, 0);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const size_t k = size_t(y * c.width + x);
+                if (c.kind == 1) {
+                    const Px4 want = area[k] ? Px4{255, 0, 0, 0} : P(pixels[k]);
+                    ASSERT_EQ(Get(n, 1, x, y), want) << name << " at " << x << "," << y;
+                } else {
+                    ASSERT_EQ(GetSelectionPixel(n, x, y), area[k] ? 255 : selected[k]) << name << " at " << x << "," << y;
+                }
+            }
+        Img(n).Changed = 0;   // closed without the question of saving
+        CloseImageSlot(n);
+    }
+}
+
+// Wide areas of one colour broken by single wall pixels and short walls at every
+// offset: the long free stretches between them, beside walls and open rows above and
+// below, are where the walk passes many pixels at once. The fill can and the wand
+// take exactly the 4-connected area.
+TEST_F(FillTest, WideAreasBrokenByPostsFillExactlyTheConnectedArea) {
+    const int w = 101, h = 37;
+    struct Case {
+        uint32_t seed;
+        int density;   // one wall pixel in density
+        int16_t kind;
+    } cases[] = {{1, 23, 1}, {2, 61, 1}, {3, 9, 1}, {4, 37, 2}};
+    for (const Case& c : cases) {
+        const std::string name = "walls 1 in " + std::to_string(c.density) + (c.kind == 2 ? " wand" : " can");
+        std::vector<uint8_t> wall(size_t(w * h), 0);
+        uint32_t draw = c.seed;
+        for (auto& v : wall) {
+            draw = draw * 1664525u + 1013904223u;
+            v = (draw >> 9) % uint32_t(c.density) == 0;
+        }
+        for (int x = 10; x < 60; ++x) wall[size_t(12 * w + x)] = 1;   // a long wall across
+        for (int y = 5; y < 30; ++y) wall[size_t(y * w + 77)] = 1;    // and one down
+        wall[0] = 0;
+        const uint16_t n = CreateImage(w, h, 72, "posts", 3);
+        const Pixel open{40, 90, 140, 0}, post{200, 200, 0, 0};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) Put(n, 1, x, y, wall[size_t(y * w + x)] ? post : open);
+        FillKind = c.kind;
+        Click(n, 1, 0, 0);
+        const auto area = Area(w, h, 0, 0, [&](int x, int y) { return !wall[size_t(y * w + x)]; });
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t k = size_t(y * w + x);
+                if (c.kind == 1) {
+                    const Px4 want = area[k] ? Px4{255, 0, 0, 0} : wall[k] ? P(post) : P(open);
+                    ASSERT_EQ(Get(n, 1, x, y), want) << name << " at " << x << "," << y;
+                } else {
+                    ASSERT_EQ(GetSelectionPixel(n, x, y), area[k] ? 255 : 0) << name << " at " << x << "," << y;
+                }
+            }
+        Img(n).Changed = 0;   // closed without the question of saving
+        CloseImageSlot(n);
+    }
+}
+
 TEST_F(FillTest, LayerAwayFromTheOriginFillsItsWholeAreaAlsoOutsideTheImage) {
     // Layer 2 reaches past the image on the left and the bottom; the press is in image
     // coordinates, the area in layer coordinates.

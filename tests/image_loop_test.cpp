@@ -1,16 +1,37 @@
 // The main loop and the image store together: the active image and layer follow the
 // active image window, Alt+F4 closes that image, and the pass sweeps blocks that no
 // document holds.
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <vector>
+
+#include "effects/effectrun.h"
 #include "gui/click.h"
 #include "gui/ctrl.h"
+#include "gui/strip.h"
 #include "image/colrange.h"
+#include "image/compose.h"
 #include "image/slots.h"
 #include "shell/mainloop.h"
+#include "win32/win32.h"
 #include "window_testkit.h"
 
 namespace {
+
+// A clock whose minute turns from 10:07 to 10:08 at a given moment.
+uint32_t g_minuteTurns = UINT32_MAX;
+void TurningClock(int& hour, int& minute) {
+    hour = 10;
+    minute = GetTickCount() >= g_minuteTurns ? 8 : 7;
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 class ImageLoop : public ::testing::Test, public wtest::ScreenTest {
 protected:
@@ -91,6 +112,52 @@ TEST_F(ImageLoop, PassesSweepBlocksOnlyWithoutDocuments) {
     CloseImageSlot(n);
     MainLoopPass();
     EXPECT_EQ(+BlockTable[leaked].inUse, 0);
+}
+
+// With no input at all an idle pass keeps the clock's time (a minute that
+// turns while it rests is on the screen within a second) and gives the
+// processor back: three seconds of rest with an image open, the effect
+// stepper and the compositor in the idle hook, cost well under a twentieth of a
+// second of processor time.
+TEST_F(ImageLoop, AnIdlePassKeepsTheClockAndRests) {
+    void (*const savedClock)(int&, int&) = ReadClockTime;
+    void (*const savedIdle)() = IdleHook;
+    void (*const savedRender)() = RenderHook;
+    ReadClockTime = TurningClock;
+    IdleHook = StepEffects;
+    RenderHook = RenderPending;
+    g_minuteTurns = UINT32_MAX;
+    const uint16_t n = CreateImage(64, 48, 72, "img", 2);
+    OpenWindowFor(n);
+    MainLoopPass();   // composites the image and shows 10:07
+    EXPECT_EQ(LastClockMinute, 7);
+
+    g_minuteTurns = GetTickCount() + 500;
+    IdlePhaseLimit = 3000;
+    const double before = ProcessSeconds();
+    MainLoopPass();
+    const double used = ProcessSeconds() - before;
+    EXPECT_LT(used, 0.05) << "three seconds of rest took " << used << " s";
+
+    const int X = wtest::ScreenW - 1;
+    auto box = [X](bool shown) {
+        std::vector<uint32_t> px;
+        for (int y = 5; y <= 13; ++y)
+            for (int x = X - 46; x <= X - 7; ++x) px.push_back(shown ? vgmem::ShownPixel(x, y) : vgmem::FramePixel(x, y));
+        return px;
+    };
+    const std::vector<uint32_t> rested = box(true);
+    LastClockMinute = 60;
+    DrawClock();
+    EXPECT_EQ(rested, box(false)) << "the screen shows 10:08";
+    g_minuteTurns = UINT32_MAX;
+    LastClockMinute = 60;
+    DrawClock();
+    EXPECT_NE(rested, box(false)) << "10:07 looks otherwise";
+
+    ReadClockTime = savedClock;
+    IdleHook = savedIdle;
+    RenderHook = savedRender;
 }
 
 }  // namespace

@@ -107,6 +107,46 @@ TEST_F(Input, ButtonsAndClickRepeat) {
     EXPECT_TRUE(MouseClicked(LeftButton));
 }
 
+// One press is one click: a new press is reported at once, even right after
+// the last click, and a held one again only 4 ticks after the last true
+// answer; another button's press is new on its own; a press forgotten by
+// clearing the buttons is no new press when the next event shows it held.
+TEST_F(Input, ANewPressClicksAtOnceAHeldOneRepeatsAfterFourTicks) {
+    vgmem::Move(5, 5);
+    vgmem::Press(vgmem::ButtonLeft);
+    LastClickTick = GetTicks();
+    EXPECT_TRUE(MouseClicked(LeftButton)) << "a new press, however soon after the last click";
+    EXPECT_FALSE(MouseClicked(LeftButton)) << "held";
+    vgmem::Release(vgmem::ButtonLeft);
+    EXPECT_FALSE(MouseClicked(LeftButton));
+    vgmem::Press(vgmem::ButtonLeft);
+    EXPECT_TRUE(MouseClicked(LeftButton)) << "a quick second press";
+    bool early, late;
+    int32_t t;
+    do {
+        t = GetTicks();
+        LastClickTick = t - 3;
+        early = MouseClicked(LeftButton);
+        LastClickTick = t - 4;
+        late = MouseClicked(LeftButton);
+    } while (GetTicks() != t);
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(late) << "held for 4 ticks: the press repeats";
+    vgmem::Press(vgmem::ButtonRight);
+    EXPECT_FALSE(MouseClicked(LeftButton)) << "the left one is still only held";
+    EXPECT_TRUE(MouseClickedNow(RightButton)) << "the right press is new";
+    EXPECT_FALSE(MouseClickedNow(RightButton));
+    MouseButtons = 0;
+    LastClickTick = GetTicks();
+    vgmem::Move(6, 6);
+    EXPECT_TRUE(MouseButtonDown(LeftButton | RightButton));
+    EXPECT_FALSE(MouseClickedNow(LeftButton | RightButton)) << "the forgotten presses stay forgotten";
+    vgmem::Release(vgmem::ButtonLeft);
+    vgmem::Release(vgmem::ButtonRight);
+    EXPECT_TRUE(MouseButtonDown(RightButton)) << "one change of the buttons a poll";
+    EXPECT_FALSE(MouseButtonDown(LeftButton | RightButton));
+}
+
 TEST_F(Input, KeysAndModifiers) {
     EXPECT_EQ(KeyPressed(), 0);
     vgmem::Key('a');

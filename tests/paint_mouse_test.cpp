@@ -4,8 +4,11 @@
 // pointer shape over the image, a tool window and a window edge.
 #include "imagekit.h"
 
+#include <time.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gui/sprite.h"
 #include "gui/winsvc.h"
@@ -21,6 +24,7 @@
 #include "paint/toolopts.h"
 #include "paint/tools.h"
 #include "platform/vidgate/vgmem.h"
+#include "shell/mainloop.h"
 #include "win32/win32.h"
 
 namespace {
@@ -202,6 +206,62 @@ TEST_F(PaintMouse, ZoomAndColourPick) {
     EXPECT_EQ(ForegroundColor.Green, 22);
     EXPECT_EQ(ForegroundColor.Blue, 33);
     EXPECT_EQ(UndoCount(n), 0);
+}
+
+// Seconds of processor time this process has used.
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// One press is one zoom step however long an ordinary click holds the button;
+// held on, the press repeats every 4 ticks (more than 165 ms), as any held
+// button does. The press goes through the main loop, as the user's does.
+TEST_F(PaintMouse, AHeldZoomPressStepsOnceThenRepeatsEveryFourTicks) {
+    struct Case { int holdMs, minZoom, maxZoom; };
+    // 1500 ms hold at most 7 repeats (the 28th tick begins 1485 ms after the
+    // press at the earliest) and at least 2 while the loop keeps polling.
+    const Case cases[] = {{40, 2, 2}, {150, 2, 2}, {1500, 6, 16}};
+    IdlePhaseLimit = 300;
+    CurrentTool = ToolZoom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        SetImageZoom(n, 0, 0, 0);
+        LastClickTick = GetTicks() - 100;
+        for (const std::string& line : {"move " + std::to_string(SX(20)) + " " + std::to_string(SY(20)), std::string("down left"),
+                                       "wait " + std::to_string(c.holdMs), std::string("up left")})
+            ASSERT_TRUE(vgmem::RunScriptLine(line));
+        for (int pass = 0; pass < 200 && (vgmem::Pending() > 0 || (MouseButtons & LeftButton)); ++pass) MainLoopPass();
+        EXPECT_GE(int(Img(n).Zoom), c.minZoom);
+        EXPECT_LE(int(Img(n).Zoom), c.maxZoom);
+    }
+    IdlePhaseLimit = 0;
+}
+
+// A tool's drag loop held still gives the processor back until the pointer
+// moves: a second of rest with the button down costs well under a fiftieth
+// of a second of processor time (a busy loop takes nearly all of it).
+TEST_F(PaintMouse, ToolLoopsHeldStillRest) {
+    struct Case { int16_t tool; const char* name; };
+    const Case cases[] = {{ToolBrush, "brush"}, {ToolLasso, "lasso"}, {ToolSelect, "marquee"},
+                          {ToolLine, "line"}, {ToolMove, "move"}};
+    MarqueeShape = 1;
+    const std::string move = "move " + std::to_string(SX(34)) + " " + std::to_string(SY(33));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CurrentTool = c.tool;
+        vgmem::Move(SX(30), SY(30));
+        vgmem::Press(1);
+        while (vgmem::Pending() > 0) MouseButtonDown(LeftButton);
+        for (const std::string& line : {std::string("wait 20"), move, std::string("wait 1000"), std::string("up left")})
+            ASSERT_TRUE(vgmem::RunScriptLine(line));
+        const double before = ProcessSeconds();
+        ImageMousePress(16 + 30, 16 + 30);
+        const double used = ProcessSeconds() - before;
+        EXPECT_EQ(vgmem::Pending(), 0u) << "the loop ran until the release";
+        EXPECT_LT(used, 0.02) << "a second's rest took " << used << " s";
+    }
 }
 
 HCURSOR ShownCursor() {

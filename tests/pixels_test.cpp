@@ -207,6 +207,60 @@ TEST(Pixels, RunsConvertLikeTheColourProcedures) {
     }
 }
 
+// Runs of every length around the vector steps, from and into places at every
+// alignment, dithered from even and odd positions: each pixel as the colour procedures
+// make it, and nothing written outside the run. Step 3 goes pixel by pixel.
+TEST(Pixels, RunsMatchTheColourProceduresAtEveryLengthAndPlace) {
+    constexpr int MaxCount = 70, Guard = 8;
+    std::vector<uint8_t> source(MaxCount * 4 + 8);
+    uint32_t seed = 12345;
+    for (uint8_t& v : source) {
+        seed = seed * 1103515245u + 12345u;
+        v = uint8_t(seed >> 16);
+    }
+    for (int depth : kDepths) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        Open(depth);
+        const int bpp = BytesPerPixel;
+        const uint32_t colourBits = bpp == 4 ? 0xFFFFFFu : WhiteColor;
+        for (int step : {4, 3})
+            for (int from : {0, 1, 3})
+                for (int into : {0, bpp, 3 * bpp})
+                    for (int count = 0; count <= MaxCount; ++count)
+                        for (int dither = 0; dither < 3; ++dither) {
+                            // dither 0: plain; 1: dithered from an even position; 2: from an odd one.
+                            const uint8_t* run = source.data() + from;
+                            if (count > 0 && (count - 1) * step + 3 + from > int(source.size())) continue;
+                            std::vector<uint8_t> dest(size_t(2 * Guard + 3 * bpp + MaxCount * bpp), 0xA5);
+                            uint8_t* out = dest.data() + Guard + into;
+                            DitherX = dither == 2 ? -7 : 4;
+                            DitherY = 6;
+                            if (dither == 0) RgbRunToScreen(run, step, count, out);
+                            else RgbRunToScreenDithered(run, step, count, out);
+                            for (int i = 0; i < count; ++i) {
+                                const uint8_t* q = run + i * step;
+                                DitherX = (dither == 2 ? -7 : 4) + i;
+                                const uint32_t want =
+                                    dither == 0 ? MakeColor(q[0], q[1], q[2]) : MakeDitheredColor(q[0], q[1], q[2]);
+                                uint32_t v = 0;
+                                std::memcpy(&v, out + i * bpp, bpp);
+                                ASSERT_EQ(v & colourBits, want) << "step " << step << " from " << from << " into "
+                                                                << into << " count " << count << " pixel " << i
+                                                                << " dither " << dither;
+                                if (bpp == 4) {
+                                    ASSERT_EQ(v >> 24, 0xA5u) << "fourth byte kept";
+                                }
+                            }
+                            for (size_t k = 0; k < dest.size(); ++k) {
+                                const bool inside = k >= size_t(Guard + into) && k < size_t(Guard + into + count * bpp);
+                                if (!inside) {
+                                    ASSERT_EQ(dest[k], 0xA5) << "byte " << k << " count " << count;
+                                }
+                            }
+                        }
+    }
+}
+
 TEST(Pixels, PutGetFillAndClear) {
     for (int depth : kDepths) {
         SCOPED_TRACE("depth " + std::to_string(depth));

@@ -117,6 +117,11 @@ TEST_F(StatusStrip, ClockRedrawsOnlyWhenTheMinuteChanges) {
     DrawClock();
     EXPECT_NE(Snapshot(), shown);
     EXPECT_EQ(Px(X - 7, 13), WhiteColor);
+    // A new menu bar (a new skin) empties the box: the same minute is drawn again.
+    const auto drawn = Snapshot();
+    DrawMenuBar();
+    DrawClock();
+    EXPECT_EQ(Snapshot(), drawn);
 }
 
 TEST_F(StatusStrip, MenuBarAndStatusLine) {

@@ -384,6 +384,27 @@ void VgWaitRefresh() {
 
 void VgShowPending() { ShowCollected(true); }
 
+void VgWaitInput(int32_t ms) {
+    if (ms <= 0) return;
+    State& s = S();
+    if (s.ready) {
+        s.backend->Pump();
+        if (!s.keys.empty()) return;
+        const uint32_t now = NowMs();
+        const bool held = s.waitUntil && int32_t(now - s.waitUntil) < 0;
+        // Queued events the next poll hands on, unless a script wait holds them back.
+        if (!s.queue.empty() && !held) return;
+        if (held) ms = std::min<int32_t>(ms, int32_t(s.waitUntil - now));
+        // The loop rests: what it drew is shown before it does.
+        ShowCollected(true);
+        if (s.backend->WaitInput && !held) {
+            s.backend->WaitInput(ms);
+            return;
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 bool VgCloseRequested() { return S().closeRequested; }
 
 void VgConfinePointer(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -36,6 +36,10 @@ struct Backend {
     // Shows the collected rectangles: with now at once, else once a display
     // refresh has passed since the last showing (nullptr: Present shows at once).
     void (*ShowPending)(bool now);
+    // Blocks until a system event waits for Pump or ms milliseconds pass, leaving
+    // the event for Pump (the core has shown the collected rectangles first).
+    // None: the core sleeps.
+    void (*WaitInput)(int32_t ms);
 };
 
 struct State {

@@ -119,7 +119,8 @@ static void MemWaitRefresh() { std::this_thread::sleep_for(std::chrono::millisec
 
 const Backend MemoryBackend = {
     "memory", MemInit, MemOpenMode, MemPresent, MemClose, MemPump, MemWarp, MemCaption,
-    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr, nullptr,
+    // Only the script brings input, and the core knows when its wait ends.
+    MemWindow, MemDesktopDepth, MemWaitRefresh, nullptr, nullptr, nullptr, nullptr,
 };
 
 // ---- keys ----

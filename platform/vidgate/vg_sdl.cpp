@@ -822,9 +822,19 @@ static void SdlWaitRefresh() {
     g_refreshBegun = true;
 }
 
+// SDL keeps the event it waited for in its queue (no event record is given),
+// so the next pump takes it in order.
+static void SdlWaitInput(int32_t ms) {
+    if (!g_videoUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    SDL_WaitEventTimeout(nullptr, ms);
+}
+
 const Backend SdlBackend = {
     "sdl", SdlInit, SdlOpen, SdlPresent, SdlClose, SdlPump, SdlWarp, SdlCaption,
-    SdlWindow, SdlDepth, SdlWaitRefresh, nullptr, SdlPaletteChanged, SdlShowPending,
+    SdlWindow, SdlDepth, SdlWaitRefresh, nullptr, SdlPaletteChanged, SdlShowPending, SdlWaitInput,
 };
 
 }  // namespace vg

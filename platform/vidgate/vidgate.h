@@ -74,6 +74,11 @@ void VgWaitRefresh();
 // poll once a refresh has passed; a wait that does not poll calls this first
 // (the Windows layer's Sleep does), so no drawing stays hidden while it waits.
 void VgShowPending();
+// Gives the processor back until input waits for the next poll (ordinal 17) or
+// ms milliseconds pass; returns at once when input already waits. Before it
+// rests it shows what was flushed; it hands nothing on: the input state stays as
+// the last poll left it.
+void VgWaitInput(int32_t ms);
 // True once the user asked the window to close (close button, window manager);
 // the gateway also queues Alt+X for it.
 bool VgCloseRequested();
