@@ -34,25 +34,9 @@ bool Shown(uint16_t n) {
     return n >= 1 && n <= MaxWindows && WindowTable[n].InUse && !WindowTable[n].Minimized && !WindowTable[n].RolledUp;
 }
 
-const BrushRecord* BrushAt(int index) {
-    if (index < 1 || index > BrushCount || index > MaxBrushes) return nullptr;
-    const BrushRecord* b = BrushList[index];
-    if (!b || !b->Coverage || b->Width < 1 || b->Height < 1) return nullptr;
-    return b;
-}
-
 const PatternRecord* PatternAt(int index) {
     if (index < 1 || index > PatternCount || index > MaxPatterns) return nullptr;
     return PatternList[index];
-}
-
-// The screen pixel moved toward black by intensity v (255 black, 0 unchanged).
-void Darken(int32_t x, int32_t y, uint8_t v) {
-    uint8_t c[3];
-    ColorToRgb(ScreenGetPixel(x, y), c[0], c[1], c[2]);
-    for (uint8_t& k : c) k = uint8_t(k + ProductTable[255 - v][255 - k]);
-    DitherX = x, DitherY = y;
-    ScreenPutPixelClipped(x, y, ActiveMakeColor(c[0], c[1], c[2]));
 }
 
 // The part of a w x h rectangle at (x, y) kept on the screen: moved left or up
@@ -110,6 +94,7 @@ void InitBrushWindow() {
 }
 
 void OpenBrushWindow() {
+    CustomBrushNotice = RefreshBrushWindow;
     if (BrushWindow != 0 && WindowTable[BrushWindow].InUse) {
         if (WindowTable[BrushWindow].RolledUp) MinimizeWindow(BrushWindow);
         else if (WindowTable[BrushWindow].Minimized) RestoreWindow(BrushWindow);
@@ -171,28 +156,6 @@ void RedrawInfoTab() {
 }
 
 // ---------------------------------------------------------------- previews
-
-void DrawBrushPreview(int index, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    const BrushRecord* b = BrushAt(index);
-    if (!b) return;
-    const int32_t w = b->Width, h = b->Height;
-    const int32_t cw = x2 - x1 + 1, ch = y2 - y1 + 1;
-    if (cw < 1 || ch < 1) return;
-    int32_t k = 1;
-    if (w > cw || h > ch) k = std::max((w + cw - 1) / cw, (h + ch - 1) / ch);
-    const int32_t rw = w / k, rh = h / k;
-    const int32_t left = x1 + (x2 - x1) / 2 - rw / 2, top = y1 + (y2 - y1) / 2 - rh / 2;
-    for (int32_t i = 0; i < rh; ++i)
-        for (int32_t j = 0; j < rw; ++j) Darken(left + j, top + i, b->Coverage[int64_t(i * k) * w + j * k]);
-    if (k > 1) {
-        const std::string text = std::to_string(k) + "x";
-        SelectFont(1);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (dx != 0 || dy != 0) DrawString(int16_t(x1 + 2 + dx), int16_t(y1 + 2 + dy), text, DesktopColor);
-        DrawString(int16_t(x1 + 2), int16_t(y1 + 2), text, Window_TextColor);
-    }
-}
 
 bool LoadActivePatternPixels() {
     PatternRecord* a = ActivePatternRecord();
@@ -305,7 +268,7 @@ bool DrawBrushActualSize(int index, int32_t mx, int32_t my, Sprite*& under, int3
     // A brush larger than the screen shows the part the screen holds.
     const int32_t rows = std::min(h, ScreenMaxY - (y + 3) + 1), columns = std::min(w, ScreenMaxX - (x + 3) + 1);
     for (int32_t i = 0; i < rows; ++i)
-        for (int32_t j = 0; j < columns; ++j) Darken(x + 3 + j, y + 3 + i, b->Coverage[int64_t(i) * w + j]);
+        for (int32_t j = 0; j < columns; ++j) DarkenScreenPixel(x + 3 + j, y + 3 + i, b->Coverage[int64_t(i) * w + j]);
     PopClip();
     Flush(x, y, x + w + 5, y + h + 5);
     return true;

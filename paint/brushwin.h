@@ -18,9 +18,6 @@ void CloseBrushWindow();                      // the close box
 void RedrawBrushWindow();                     // when open and shown
 void RefreshBrushWindow();                    // when open, shown and on the Brushes tab
 void RedrawInfoTab();                         // when open, shown and on the Information tab
-// Brush index into the cell, reduced by a whole factor when it does not fit,
-// blended toward black over what is there.
-void DrawBrushPreview(int index, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // The pattern's preview picture at (x1, y1), clipped to the cell; the active
 // pattern's full pixels are read first when they are not in memory.
 void DrawPatternTile(int index, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -6,7 +6,6 @@
 #include <cstring>
 #include "gui/msgbox.h"
 #include "gui/safefile.h"
-#include "paint/colourwin.h"
 #include "paint/gradient.h"
 #include "paint/textfile.h"
 #include "win32/win32.h"
@@ -17,6 +16,7 @@ int16_t PaletteCount = 0;
 int16_t PaletteScrollPos = 1;
 int16_t PaletteScrollMax = -2;
 ShortString Palette;
+void (*PaletteNotice)() = nullptr;
 
 int32_t NearestInt(double v) { return int32_t(std::nearbyint(v)); }
 
@@ -158,7 +158,7 @@ bool InsertPaletteColor(int index, uint8_t r, uint8_t g, uint8_t b) {
     PaletteColors[index][1] = g;
     PaletteColors[index][2] = b;
     SavePalette();
-    RedrawPaletteTab();
+    if (PaletteNotice) PaletteNotice();
     return true;
 }
 
@@ -186,7 +186,7 @@ bool InsertPaletteGradient(int index) {
         }
     }
     SavePalette();
-    RedrawPaletteTab();
+    if (PaletteNotice) PaletteNotice();
     return true;
 }
 
@@ -197,6 +197,6 @@ bool DeletePaletteColor(int index) {
     RecomputePaletteScroll();
     PaletteScrollPos = int16_t(std::max(PaletteScrollMax - 2, 1));
     SavePalette();
-    RedrawPaletteTab();
+    if (PaletteNotice) PaletteNotice();
     return true;
 }

@@ -43,8 +43,6 @@ bool InsertPaletteGradient(int index);        // 17 entries spread over the curr
 bool DeletePaletteColor(int index);           // false (nothing) past the count
 // Entries from..to get a ramp from colour 1 toward colour 2.
 void FillPaletteSpan(int from, int to, const uint8_t c1[3], const uint8_t c2[3]);
-
-// Redraws the views that show the foreground colour: the colour window,
-// the Color picker dialog and, while a built-in gradient is current, the
-// Gradients window (each only when open and not minimised).
-void RedrawColorViews();
+// Called after each change of the palette; the colour window installs its
+// Palette tab's redraw when it opens (none before: nothing shows the palette).
+extern void (*PaletteNotice)();

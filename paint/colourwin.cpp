@@ -109,6 +109,7 @@ void RedrawColorViews() {
 // ---------------------------------------------------------------- colour window
 
 void OpenColorWindow() {
+    PaletteNotice = RedrawPaletteTab;
     if (ColorWindow != 0) {
         if (WindowTable[ColorWindow].RolledUp) MinimizeWindow(ColorWindow);
         else if (WindowTable[ColorWindow].Minimized) RestoreWindow(ColorWindow);

@@ -29,6 +29,10 @@ void PickSpectrumColor(int16_t x, int16_t y); // the spectrum's colour at a poin
 void SpectrumWalk(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool draw, int32_t x, int32_t y, uint8_t out[3]);
 void RedrawPaletteTab();                      // when open, shown and on the Palette tab
 void RedrawColorWindow();                     // when open and not minimised
+// Redraws the views that show the foreground colour: the colour window,
+// the Color picker dialog and, while a built-in gradient is current, the
+// Gradients window (each only when open and not minimised).
+void RedrawColorViews();
 
 // ---- Color picker dialog ----
 void OpenPickerWindow();                      // creates it, or restores it when minimised

@@ -11,12 +11,12 @@
 #include "gui/sprite.h"
 #include "gui/widget.h"
 #include "gui/window.h"
-#include "paint/brushwin.h"
 #include "paint/loaders.h"
 
 CustomBrushSettingSet CustomBrushSettings;
 uint8_t BrushProfile[BrushProfileSize];
 uint16_t CustomBrushWindow = 0;
+void (*CustomBrushNotice)() = nullptr;
 uint8_t* CustomPatternNames = nullptr;
 
 namespace {
@@ -188,7 +188,9 @@ void OpenCustomBrushDialog() {
     AddDropDown(68, 110, 195, 127, CustomPatternNames, &c.Pattern);
     AddSeparatorLine(0, 253, 132);
     AddCommandButton(188, 137, 248, 154, "Close", CloseCustomBrushDialog, 0);
-    AddClickArea(0, 0, -1, -1, [](int16_t, int16_t) { RefreshBrushWindow(); });
+    AddClickArea(0, 0, -1, -1, [](int16_t, int16_t) {
+        if (CustomBrushNotice) CustomBrushNotice();
+    });
     EndControlList(CustomBrushWindow);
     WindowTable[CustomBrushWindow].CloseHandler = CloseCustomBrushDialog;
     DrawWindow(CustomBrushWindow);

@@ -20,6 +20,9 @@ extern CustomBrushSettingSet CustomBrushSettings;
 constexpr int BrushProfileSize = 1024;
 extern uint8_t BrushProfile[BrushProfileSize]; // intensities from the rim (0) to the centre (1023)
 extern uint16_t CustomBrushWindow;            // 0 while closed
+// Called after each click in the Custom brush dialog; the Brushes window installs
+// its refresh when it opens (none before: nothing else shows brush 1).
+extern void (*CustomBrushNotice)();
 // The pattern drop-down's item list, allocated while the dialog is open.
 extern uint8_t* CustomPatternNames;
 constexpr int CustomPatternNamesSize = 128 * 35 + 2; // every pattern's item (flags, length, 32 characters) and the end

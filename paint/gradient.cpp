@@ -18,12 +18,12 @@
 #include "gui/widget.h"
 #include "image/blendtab.h"
 #include "paint/colour.h"
-#include "paint/gradwin.h"
 #include "paint/textfile.h"
 #include "win32/win32.h"
 
 ShortString Gradients;
 int16_t ActiveGradient = 1;
+void (*GradientNotice)(uint8_t view) = nullptr;
 GradientRecord* GradientList[MaxGradients + 1] = {};
 int32_t GradientCount = 0;
 ShortString GradientFileName[MaxGradients + 1];
@@ -38,6 +38,10 @@ uint8_t GradientNames[64 * 35 + 2] = {0xFF, 0xFF};
 uint8_t EditorGradientNames[64 * 35 + 2] = {0xFF, 0xFF};
 
 namespace {
+
+void Notice(uint8_t view) {
+    if (GradientNotice) GradientNotice(view);
+}
 
 constexpr size_t MaxGradientFileBytes = 64 * 1024;   // far more than 18 lines ever need
 
@@ -257,8 +261,8 @@ void SwapGradientColors() {
         g->Stops[1].Position = 100;
         SetDefaultGradients();
     }
-    RedrawGradientWindow();
-    RedrawGradientEditor();
+    Notice(GradientWindowView);
+    Notice(GradientEditorView);
 }
 
 // ---------------------------------------------------------------- painting
@@ -339,7 +343,7 @@ void NewGradient() {
     GradientFileName[count] = file;
     RebuildGradientNames();
     EditorGradient = int16_t(count - 2);
-    RedrawGradientEditor();
+    Notice(GradientEditorView);
 }
 
 void SaveGradient() {
@@ -374,9 +378,8 @@ void DeleteGradient() {
         EditorName = EditedGradient().Name.View();
         LoadEditorColor();
     }
-    NoteEditorSelection();
-    RedrawGradientEditor();
-    RedrawGradientWindow();
+    Notice(GradientEditorReload);
+    Notice(GradientWindowView);
 }
 
 void InsertGradientColor() {
@@ -401,7 +404,7 @@ void InsertGradientColor() {
     s.Blue = ColorByte(ForegroundColor.Blue);
     s.Transparency = 0;
     LoadEditorColor();
-    RedrawGradientEditor();
+    Notice(GradientEditorView);
 }
 
 void DeleteGradientColor() {
@@ -420,7 +423,7 @@ void DeleteGradientColor() {
     std::memmove(&g.Stops[at], &g.Stops[at + 1], size_t(g.StopCount - at - 1) * sizeof(GradientStop));
     --g.StopCount;
     LoadEditorColor();
-    RedrawGradientEditor();
+    Notice(GradientEditorView);
 }
 
 void DragGradientStop(int16_t x, int16_t) {
@@ -435,7 +438,7 @@ void DragGradientStop(int16_t x, int16_t) {
     if (hit == 0) return;
     if (hit != EditorStop) {
         EditorStop = int16_t(hit);
-        RedrawGradientEditor();
+        Notice(GradientEditorView);
         return;
     }
     if (g.StopCount < 3 || hit == 1 || hit == g.StopCount) return;
@@ -451,8 +454,8 @@ void DragGradientStop(int16_t x, int16_t) {
             position = std::max<int32_t>(position, g.Stops[hit - 2].Position + 1);
             position = std::min<int32_t>(position, g.Stops[hit].Position - 1);
             s.Position = int8_t(position);
-            RedrawGradientEditor();
-            RedrawGradientWindow();
+            Notice(GradientEditorView);
+            Notice(GradientWindowView);
         } else {
             RestForInput();
         }

@@ -51,6 +51,16 @@ void FillGradientSpan(int32_t x1, int32_t y1, int32_t x2, int32_t y2, double red
                       double blue1, double transparency1, double red2, double green2, double blue2,
                       double transparency2);  // a horizontal ramp blended over the screen
 
+// ---- the views' notice ----
+enum : uint8_t {
+    GradientWindowView = 1,                   // the Gradients window redraws
+    GradientEditorView = 2,                   // the Gradient editor redraws
+    GradientEditorReload = 3,                 // the editor takes its selection as seen, then redraws
+};
+// Called with one view at a time after a change; the Gradients window and the
+// Gradient editor install it when they open (none before: nothing shows a gradient).
+extern void (*GradientNotice)(uint8_t view);
+
 // ---- Gradient editor commands ----
 void NewGradient();
 void SaveGradient();

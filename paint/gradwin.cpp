@@ -48,7 +48,14 @@ bool WindowShown(uint16_t n) {
 
 // ---------------------------------------------------------------- Gradients window
 
+void ShowGradientChange(uint8_t view) {
+    if (view == GradientWindowView) RedrawGradientWindow();
+    if (view == GradientEditorReload) NoteEditorSelection();
+    if (view == GradientEditorView || view == GradientEditorReload) RedrawGradientEditor();
+}
+
 void OpenGradientWindow() {
+    GradientNotice = ShowGradientChange;
     if (GradientWindow != 0) {
         if (WindowTable[GradientWindow].RolledUp) MinimizeWindow(GradientWindow);
         else if (WindowTable[GradientWindow].Minimized) RestoreWindow(GradientWindow);
@@ -124,6 +131,7 @@ void NoteEditorSelection() {
 }
 
 void OpenGradientEditor() {
+    GradientNotice = ShowGradientChange;
     if (GradientEditorWindow != 0) {
         if (WindowTable[GradientEditorWindow].Minimized || WindowTable[GradientEditorWindow].RolledUp)
             RestoreWindow(GradientEditorWindow);

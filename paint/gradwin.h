@@ -20,3 +20,4 @@ void RedrawGradientEditor();                  // when open and not minimised
 void PaintEditorBar(int16_t x1, int16_t y1, int16_t x2, int16_t y2);   // takes the field edits, draws the bar
 void PaintEditorRamps(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // ramps under the sliders
 void NoteEditorSelection();                   // the editor's selection counts as seen by the bar painter
+void ShowGradientChange(uint8_t view);        // the gradients' notice: the view's redraw (GradientNotice)

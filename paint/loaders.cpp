@@ -1,13 +1,18 @@
-// Brush, pattern and font-name loaders.
+// Brush, pattern and font-name loaders, and the brush preview painter.
 #include "paint/loaders.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+#include "gui/display.h"
+#include "gui/font.h"
 #include "gui/msgbox.h"
+#include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/vg.h"
+#include "image/blendtab.h"
 #include "paint/textfile.h"
 #include "paint/toolopts.h"
 #include "win32/win32.h"
@@ -259,4 +264,43 @@ void LoadFontNames() {
         for (int i = 1; i < FontCount; ++i)
             if (NameAfter(FontList[i]->FaceName, FontList[i + 1]->FaceName)) std::swap(*FontList[i], *FontList[i + 1]);
     ResetStatusText();
+}
+
+// ---------------------------------------------------------------- painting
+
+const BrushRecord* BrushAt(int index) {
+    if (index < 1 || index > BrushCount || index > MaxBrushes) return nullptr;
+    const BrushRecord* b = BrushList[index];
+    if (!b || !b->Coverage || b->Width < 1 || b->Height < 1) return nullptr;
+    return b;
+}
+
+void DarkenScreenPixel(int32_t x, int32_t y, uint8_t v) {
+    uint8_t c[3];
+    ColorToRgb(ScreenGetPixel(x, y), c[0], c[1], c[2]);
+    for (uint8_t& k : c) k = uint8_t(k + ProductTable[255 - v][255 - k]);
+    DitherX = x, DitherY = y;
+    ScreenPutPixelClipped(x, y, ActiveMakeColor(c[0], c[1], c[2]));
+}
+
+void DrawBrushPreview(int index, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const BrushRecord* b = BrushAt(index);
+    if (!b) return;
+    const int32_t w = b->Width, h = b->Height;
+    const int32_t cw = x2 - x1 + 1, ch = y2 - y1 + 1;
+    if (cw < 1 || ch < 1) return;
+    int32_t k = 1;
+    if (w > cw || h > ch) k = std::max((w + cw - 1) / cw, (h + ch - 1) / ch);
+    const int32_t rw = w / k, rh = h / k;
+    const int32_t left = x1 + (x2 - x1) / 2 - rw / 2, top = y1 + (y2 - y1) / 2 - rh / 2;
+    for (int32_t i = 0; i < rh; ++i)
+        for (int32_t j = 0; j < rw; ++j) DarkenScreenPixel(left + j, top + i, b->Coverage[int64_t(i * k) * w + j * k]);
+    if (k > 1) {
+        const std::string text = std::to_string(k) + "x";
+        SelectFont(1);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0) DrawString(int16_t(x1 + 2 + dx), int16_t(y1 + 2 + dy), text, DesktopColor);
+        DrawString(int16_t(x1 + 2), int16_t(y1 + 2), text, Window_TextColor);
+    }
 }

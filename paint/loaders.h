@@ -1,6 +1,7 @@
 // The brush, pattern and font-name lists, filled once at start-up from
 // BRUSH.INF and the brush files, the ".ptx" pattern files and the display
-// gateway's font list.
+// gateway's font list; and the painter of a brush's preview, which the Brushes
+// window and the Custom brush dialog share.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -66,3 +67,10 @@ std::string PatternPath(int index);           // patterns directory + "\" + its 
 // Reads the full pixels of pattern index into a new buffer (192 grey where
 // the file cannot supply them); the caller owns the buffer.
 uint8_t* ReadPatternPixels(int index, uint8_t fill);
+
+// ---- painting ----
+const BrushRecord* BrushAt(int index);        // the brush at index with its coverage, none otherwise
+void DarkenScreenPixel(int32_t x, int32_t y, uint8_t v); // toward black by intensity v (255 black, 0 unchanged)
+// Brush index into the cell, reduced by a whole factor when it does not fit,
+// blended toward black over what is there.
+void DrawBrushPreview(int index, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -21,6 +21,7 @@
 #include "image/undo.h"
 #include "image/view.h"
 #include "paint/colour.h"
+#include "paint/colourwin.h"
 #include "paint/bezier.h"
 #include "paint/engine.h"
 #include "paint/fill.h"
@@ -29,9 +30,10 @@
 #include "paint/loaders.h"
 #include "paint/movetool.h"
 #include "paint/shapes.h"
-#include "paint/texttool.h"
 #include "paint/toolopts.h"
 #include "paint/tools.h"
+
+void (*TextToolProc)(uint16_t image, int32_t px, int32_t py) = nullptr;
 
 namespace {
 

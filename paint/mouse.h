@@ -14,3 +14,6 @@ void FreehandStroke(uint16_t image, int32_t px, int32_t py); // tools 5..8 from 
 void StrokeSegment(uint16_t image, int32_t ax, int32_t ay, int32_t bx, int32_t by, DabProc dab);
 void PickColor(uint16_t image, int32_t px, int32_t py);      // the foreground colour from the image
 void UpdatePointerShape();                   // the system pointer for what lies under the pointer
+// The text tool's run for a press (RunTextTool, which reads this module and is
+// installed by start-up); none: the text tool takes no presses.
+extern void (*TextToolProc)(uint16_t image, int32_t px, int32_t py);

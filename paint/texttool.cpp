@@ -40,8 +40,6 @@ int16_t TextStyle = 1;
 int16_t TextTarget = 1;
 uint16_t TextWindow = 0;
 
-void (*TextToolProc)(uint16_t image, int32_t px, int32_t py) = RunTextTool;
-
 namespace {
 
 constexpr const char* TextStatus = "Text tool, press ESC to exit, click on Color picker to change color...";

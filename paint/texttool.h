@@ -39,8 +39,7 @@ struct TextCharRecord {
 };
 
 // ---- the tool ----
-// Reached through this variable, which the module sets when it is initialised.
-extern void (*TextToolProc)(uint16_t image, int32_t px, int32_t py);
+// The mouse handler reaches it through its TextToolProc (paint/mouse.h), which start-up sets.
 void RunTextTool(uint16_t image, int32_t px, int32_t py); // px, py: the view point of the press
 void RenderTextGlyph(uint16_t code);          // one character at the pen into the text layer; pen advances
 void AppendTextChar(uint16_t code);           // a record for the character just typed

@@ -219,6 +219,7 @@ ShortString ToolStatusHelp(int16_t tool) {
 }
 
 void OpenToolPalette() {
+    ToolSelectionNotice = RedrawToolWindows;
     if (ToolPaletteWindow != 0 && WindowTable[ToolPaletteWindow].InUse) {
         DrawWindow(ToolPaletteWindow);
         return;
@@ -256,6 +257,11 @@ void OpenToolPalette() {
     AddHint(12, 285, 36, 306, "Foreground and background colors.;Click here for better color picker.");
     EndControlList(ToolPaletteWindow);
     DrawWindow(ToolPaletteWindow);
+}
+
+void RedrawToolWindows() {
+    RedrawToolPalette();
+    RedrawToolOptions();
 }
 
 void RedrawToolPalette() {

@@ -12,6 +12,7 @@ extern WindowPosition ToolWindowPosition;     // setting: its saved place
 
 void OpenToolPalette();                       // creates the window at its saved or default place
 void RedrawToolPalette();                     // when it exists and is shown
+void RedrawToolWindows();                     // the Tools and Tool options windows (ToolSelectionNotice)
 void PaintToolPalette(int16_t x1, int16_t y1, int16_t x2, int16_t y2); // cells, modes, swatches, edit modes
 // Selects the tool whose cell holds (x, y), relative to the tool-cell area;
 // a second click on Select area, Spray, BrushFX or Fill can opens its popup.

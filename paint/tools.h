@@ -28,6 +28,9 @@ extern PStr<32> MarqueeShapeName, SprayKindName, BrushFXName, FillKindName;
 void InitToolSelection();                     // the start values above (PaintMode 1)
 
 extern uint16_t ToolPaletteWindow;            // the Tools window's number, 0 until it is created
+// Called after SelectToolCell; the Tools and the Tool options windows install
+// their redraw when they open (none before: nothing shows the selection).
+extern void (*ToolSelectionNotice)();
 // Makes a tool cell current without its popup: the previous tool is kept, the
-// Tool options page follows and both windows are redrawn.
+// Tool options page follows and the windows are told.
 void SelectToolCell(int16_t cell);

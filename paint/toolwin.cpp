@@ -15,6 +15,7 @@
 #include "paint/gradwin.h"
 #include "paint/layerwin.h"
 #include "paint/toolopts.h"
+#include "paint/toolpal.h"
 #include "paint/tools.h"
 
 uint16_t ToolOptionsWindow = 0;
@@ -73,6 +74,7 @@ void Page(const char* caption) { AddTabPage(caption, &ToolOptionsPage); }
 void NoToolOptionsLabel() { AddLabel(5, 25, "There are no options for this tool.", TextColor, 0); }
 
 void ShowToolOptions() {
+    ToolSelectionNotice = RedrawToolWindows;
     if (ToolOptionsWindow != 0 && WindowTable[ToolOptionsWindow].InUse) {
         // Asked for while rolled up, it is shown again.
         if (WindowTable[ToolOptionsWindow].RolledUp) MinimizeWindow(ToolOptionsWindow);

@@ -48,6 +48,7 @@
 #include "paint/gradwin.h"
 #include "paint/loaders.h"
 #include "paint/mouse.h"
+#include "paint/texttool.h"
 #include "paint/toolpal.h"
 #include "paint/toolwin.h"
 #include "image/view.h"
@@ -518,6 +519,7 @@ void MainProgram() {
         return ClipboardBuffer.HasData ? int64_t(ClipboardBuffer.Width) * ClipboardBuffer.Height * 5 : int64_t(0);
     };
     ImageWindowMouse = ImageMousePress;
+    TextToolProc = RunTextTool;
     InitBrushWindow();   // with the custom brush's generator, before the brushes load
     PaintForegroundHook = [](uint8_t& r, uint8_t& g, uint8_t& b) {
         r = ColorByte(ForegroundColor.Red), g = ColorByte(ForegroundColor.Green), b = ColorByte(ForegroundColor.Blue);

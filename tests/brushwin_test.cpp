@@ -561,6 +561,36 @@ TEST_F(CustomBrush, DialogListsEveryPatternAndRegeneratesTheBrush) {
     EXPECT_EQ(CustomPatternNames, nullptr);
 }
 
+// A click anywhere in the dialog shows the changed brush 1 in the Brushes tab.
+TEST_F(CustomBrush, DialogClicksRefreshTheBrushesTab) {
+    LoadBrushes();
+    OpenBrushWindow();
+    ASSERT_NE(BrushWindow, 0);
+    OpenCustomBrushDialog();
+    ASSERT_NE(CustomBrushWindow, 0);
+    auto clickDialog = [] {
+        int32_t ox, oy, r, b;
+        GetClientArea(CustomBrushWindow, ox, oy, r, b);
+        const int32_t x = WindowTable[CustomBrushWindow].X1 + ox + 10, y = WindowTable[CustomBrushWindow].Y1 + oy + 150;
+        for (const std::string& l : {"move " + std::to_string(x) + " " + std::to_string(y), std::string("down left"),
+                                     std::string("up left")})
+            ASSERT_TRUE(vgmem::RunScriptLine(l)) << l;
+        while (!MouseButtonDown(LeftButton) && vgmem::Pending()) {
+        }
+        HandleWindowClick(CustomBrushWindow);
+        while (vgmem::Pending()) VgPoll();
+        MouseButtons = 0;
+    };
+    ASSERT_TRUE(wtest::MarkWindow(BrushWindow));
+    clickDialog();
+    EXPECT_TRUE(wtest::Repainted(BrushWindow));
+    // The Patterns tab does not show brushes.
+    BrushWindowPage = 2;
+    ASSERT_TRUE(wtest::MarkWindow(BrushWindow));
+    clickDialog();
+    EXPECT_FALSE(wtest::Repainted(BrushWindow));
+}
+
 TEST_F(CustomBrush, PatternNamesAreCutBeforeTheParenthesis) {
     WriteBytes(Real("a.ptx"), PatternFile("Bricks (large)", 1, 1, 1, 1));
     WriteBytes(Real("b.ptx"), PatternFile("Cloth", 1, 1, 1, 1));

@@ -178,6 +178,29 @@ TEST_F(Palette, CommandsRewriteTheFile) {
     EXPECT_EQ(ReadBytes(Real("TEST.PAL")).size(), 12u);
 }
 
+TEST_F(Palette, ChangesRepaintAnOpenPaletteTab) {
+    WriteGreys(20);
+    LoadPaletteFile();
+    OpenColorWindow();
+    ASSERT_NE(ColorWindow, 0);
+    ColorWindowPage = 2;
+    const std::pair<const char*, bool (*)()> changes[] = {
+        {"insert", [] { return InsertPaletteColor(1, 9, 9, 9); }},
+        {"insert a gradient", [] { return InsertPaletteGradient(1); }},
+        {"delete", [] { return DeletePaletteColor(1); }},
+    };
+    for (const auto& [name, change] : changes) {
+        ASSERT_TRUE(wtest::MarkWindow(ColorWindow));
+        ASSERT_TRUE(change()) << name;
+        EXPECT_TRUE(wtest::Repainted(ColorWindow)) << name;
+    }
+    // The Color tab does not show the palette.
+    ColorWindowPage = 1;
+    ASSERT_TRUE(wtest::MarkWindow(ColorWindow));
+    ASSERT_TRUE(InsertPaletteColor(1, 9, 9, 9));
+    EXPECT_FALSE(wtest::Repainted(ColorWindow));
+}
+
 TEST_F(Palette, ScrollLimitsFollowTheCount) {
     WriteGreys(17);
     LoadPaletteFile();

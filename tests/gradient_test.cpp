@@ -69,6 +69,33 @@ protected:
     }
 };
 
+// Each command repaints the open views that show what it changed: the Gradients
+// window shows the current gradient, the editor its own selection.
+TEST_F(Gradients, CommandsRepaintTheOpenViewsTheyChange) {
+    EditGradient({0, 50, 100});
+    OpenGradientWindow();
+    ASSERT_NE(GradientWindow, 0);
+    struct Case {
+        const char* name;
+        void (*command)();
+        bool window, editor;
+    } cases[] = {
+        {"swap", SwapGradientColors, true, true},
+        {"insert a stop", [] { EditorStop = 2, InsertGradientColor(); }, false, true},
+        {"delete a stop", [] { EditorStop = 2, DeleteGradientColor(); }, false, true},
+        {"new", NewGradient, false, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(wtest::MarkWindow(GradientWindow));
+        ASSERT_TRUE(wtest::MarkWindow(GradientEditorWindow));
+        c.command();
+        EXPECT_EQ(wtest::Repainted(GradientWindow), c.window) << c.name;
+        EXPECT_EQ(wtest::Repainted(GradientEditorWindow), c.editor) << c.name;
+    }
+    EXPECT_EQ(GradientCount, 4);
+    EXPECT_EQ(GradientList[3]->StopCount, 3);
+}
+
 TEST_F(Gradients, FileReadsAndWritesBackByteForByte) {
     // An opaque red to half-clear blue.
     const std::string text = Grd("Red to blue", {"000 255 000 000 000", "100 000 000 255 128"});

@@ -61,6 +61,23 @@ TEST_F(PaintProgram, StrokesUndoAndColourPick) {
     EXPECT_NE(pkit::ReadText(dir + "/VEXAL.INI").find("ActiveColor=20,40,200"), std::string::npos);
 }
 
+// A press with the text tool reaches it through the mouse handler: the "Text"
+// window opens beside the image window, and Esc ends the tool.
+TEST_F(PaintProgram, TheTextToolOpensItsWindowOnAPress) {
+    const std::string script = "wait 600\nkey ctrl+n\nwait 300\nkey enter\nwait 600\nkey t\nwait 200\n"
+                               "move 400 300\nwait 100\nshot before.png\nclick left 400 300\nwait 400\n"
+                               "shot text.png\nkey esc\nwait 300\nkey alt+x\nwait 300\nkey n\nwait 300\n";
+    ASSERT_EQ(Run(script), 0) << Output();
+    ExpectNoLog();
+    const xkit::Png before = Shot("before.png"), text = Shot("text.png");
+    ASSERT_EQ(before.w, text.w);
+    ASSERT_EQ(before.h, text.h);
+    int changed = 0;
+    for (int y = 0; y < text.h; ++y)
+        for (int x = 0; x < text.w; ++x) changed += before.At(x, y) != text.At(x, y);
+    EXPECT_GT(changed, 258 * 118 / 2) << "the 258 x 118 Text window";
+}
+
 // A brush of 257 x 257 pixels loads like any other: it paints its whole width,
 // and as the active brush it is still the active brush after a restart.
 TEST_F(PaintProgram, ABrushWiderThan256PixelsStaysTheActiveBrush) {

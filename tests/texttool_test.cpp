@@ -75,6 +75,7 @@ protected:
         InitCompositor();
         ControlPainter = PaintControlList;
         ImageWindowMouse = ImageMousePress;
+        TextToolProc = RunTextTool;
         CurrentTool = ToolText;
         ForegroundColor = PaintColor{200, 30, 40};
         TextSize = 24;
@@ -102,6 +103,7 @@ protected:
         while (MouseButtonDown(LeftButton)) {}
         while (KeyPressed()) ReadKey();
         ImageWindowMouse = nullptr;
+        TextToolProc = nullptr;
         FreeFontNames();
         UndoSteps = savedUndoSteps, TextSize = savedSize, TextAlignment = savedAlign;
         ForegroundColor = savedFore;

@@ -403,6 +403,18 @@ TEST_F(ToolPal, PaintModesNeedPatternsAndEditModesNeedAnImageAndAMask) {
     EXPECT_EQ(int(Img(image).EditTarget), 0);
 }
 
+// A tool chosen without the palette (a tool letter) shows in both windows.
+TEST_F(ToolPal, SelectingACellRepaintsBothWindows) {
+    OpenToolPalette();
+    ShowToolOptions();
+    ASSERT_TRUE(wtest::MarkWindow(ToolPaletteWindow));
+    ASSERT_TRUE(wtest::MarkWindow(ToolOptionsWindow));
+    SelectToolCell(ToolBrush);
+    EXPECT_TRUE(wtest::Repainted(ToolPaletteWindow));
+    EXPECT_TRUE(wtest::Repainted(ToolOptionsWindow));
+    EXPECT_EQ(ToolOptionsPage, ToolBrush - 2);
+}
+
 TEST_F(ToolPal, OptionPagesShareStepsAndKeepTheirLimits) {
     OpenToolPalette();
     ShowToolOptions();

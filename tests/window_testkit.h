@@ -73,6 +73,19 @@ struct SkinState {
     }
 };
 
+// Paints window n's rectangle in a colour no window draws, so that Repainted
+// tells whether the window was drawn again since; false when the window's
+// top-left inner pixel is not its own (another window lies over it).
+inline bool MarkWindow(uint16_t n) {
+    const int32_t x1 = WindowTable[n].X1, y1 = WindowTable[n].Y1, x2 = WindowTable[n].X2, y2 = WindowTable[n].Y2;
+    ScreenFillRect(x1, y1, x2, y2, MakeColor(1, 2, 3));
+    return WindowAtPoint(int16_t(x1 + 1), int16_t(y1 + 1)) == n;
+}
+inline bool Repainted(uint16_t n) {
+    const int32_t x1 = WindowTable[n].X1, y1 = WindowTable[n].Y1;
+    return ScreenGetPixel(x1 + 1, y1 + 1) != MakeColor(1, 2, 3);
+}
+
 inline void EmptyWindowTable() {
     for (uint16_t n = 1; n <= MaxWindows; ++n) FreeControlList(n);
     InitWindowManager();
