@@ -114,16 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadBrushes();
     LoadGradients();
     LoadPatterns();
-    if (BrushWindowPosition.visible) OpenBrushWindow();
-    if (ColorWindowPosition.visible) OpenColorWindow();
-    if (GradientWindowPosition.visible) OpenGradientWindow();
-    if (LayerWindowPosition.visible) OpenLayerWindow();
-    if (AnimationWindowPosition.visible) ShowAnimationWindow();
-    if (ToolSetupWindowPosition.visible) ShowToolOptions();
-    if (PickerWindowPosition.visible) OpenPickerWindow();
-    OpenToolPalette();
-    if (ZoomWindowRectangle.visible) ShowQuickZoom();
-    if (ShowTipsOnStartup) ShowTipOfTheDay();
+    OpenSavedToolWindows();
     RedrawScreen();
 
     // The settings dialog shows the values on every page and its OK writes them.

@@ -506,6 +506,21 @@ __attribute__((no_sanitize("address", "undefined"), noinline)) void TestFault() 
 
 }  // namespace
 
+void OpenSavedToolWindows() {
+    // Brushes, colour, Gradients, Layer, Animation, Tool options, colour picker by
+    // their saved visibility; the Tools window always; Quick Zoom, then the tip.
+    if (BrushWindowPosition.visible) OpenBrushWindow();
+    if (ColorWindowPosition.visible) OpenColorWindow();
+    if (GradientWindowPosition.visible) OpenGradientWindow();
+    if (LayerWindowPosition.visible) OpenLayerWindow();
+    if (AnimationWindowPosition.visible) ShowAnimationWindow();
+    if (ToolSetupWindowPosition.visible) ShowToolOptions();
+    if (PickerWindowPosition.visible) OpenPickerWindow();
+    OpenToolPalette();
+    if (ZoomWindowRectangle.visible) ShowQuickZoom();
+    if (ShowTipsOnStartup) ShowTipOfTheDay();
+}
+
 void MainProgram() {
     // 1.
     InstallExitProcedure();
@@ -554,19 +569,8 @@ void MainProgram() {
     InitRecentFiles();
     // 12.
     ApplySkin();
-    // 13. Tool windows by their saved visibility: Brushes, colour, Gradients,
-    //     Layer, Animation, Tool options, colour picker; the Tools window
-    //     always; Quick Zoom, then the tip of the day.
-    if (BrushWindowPosition.visible) OpenBrushWindow();
-    if (ColorWindowPosition.visible) OpenColorWindow();
-    if (GradientWindowPosition.visible) OpenGradientWindow();
-    if (LayerWindowPosition.visible) OpenLayerWindow();
-    if (AnimationWindowPosition.visible) ShowAnimationWindow();
-    if (ToolSetupWindowPosition.visible) ShowToolOptions();
-    if (PickerWindowPosition.visible) OpenPickerWindow();
-    OpenToolPalette();
-    if (ZoomWindowRectangle.visible) ShowQuickZoom();
-    if (ShowTipsOnStartup) ShowTipOfTheDay();
+    // 13.
+    OpenSavedToolWindows();
     // 14. The idle hook steps running effects, then the compositor renders.
     RenderHook = RenderPending;
     InitEffectHost();

@@ -24,6 +24,7 @@ extern uintptr_t RunErrorAddress;      // where it happened (the faulting addres
 // ---- procedures ----
 void InitProgramDirectory();           // ProgramDirectory from the program's own path
 void InitApplicationState();           // the application module's start values
+void OpenSavedToolWindows();           // the tool windows as the settings left them, the Tools window, the tip
 void MainProgram();                    // the program body; never returns
 [[noreturn]] void FatalError(std::string_view text); // closes the display, box, log line, exit code 1
 [[noreturn]] void EndProgram(int exitCode); // runs the exit procedure, then ends with exitCode

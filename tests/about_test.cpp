@@ -118,7 +118,9 @@ TEST_F(Windows, CreditsShowTheGatewayVersionAndTheBuildDate) {
     EXPECT_NE(texts[11].find("\x06 (Win32, i386)"), std::string::npos);
     EXPECT_EQ(texts[12], "1999/09/16 at 09:28:05");
     for (const std::string& t : texts)
-        if (t.find('@') != std::string::npos) EXPECT_NE(t.find(".invalid"), std::string::npos) << t;
+        if (t.find('@') != std::string::npos) {
+            EXPECT_NE(t.find(".invalid"), std::string::npos) << t;
+        }
 }
 
 TEST_F(Windows, MessageQueriesAreEncodedAndCut) {

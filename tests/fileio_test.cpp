@@ -443,7 +443,9 @@ TEST_F(FileIO, SaveAsStartsFromTheNameAndAPlainSaveAsksBeforeReplacing) {
         g_lines = {"wait 100", std::string("type ") + answer};
         EXPECT_EQ(SaveImage(own, false), *answer == 'y') << answer;
         EXPECT_EQ(g_questions, std::vector<std::string>{"File with name \"\x07own.pam\x06\" already exists, overwrite ?"});
-        if (*answer == 'n') EXPECT_EQ(Slurp(dir / "own.pam"), before);
+        if (*answer == 'n') {
+            EXPECT_EQ(Slurp(dir / "own.pam"), before);
+        }
     }
     EXPECT_EQ(Slurp(dir / "own.pam").substr(0, 2), "P7");
     EXPECT_EQ(TakeMessages(), std::vector<std::string>{});
