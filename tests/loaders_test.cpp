@@ -5,6 +5,7 @@
 #include "gui/ctrl.h"
 #include "gui/strip.h"
 #include "gui/vg.h"
+#include "tests/imagekit.h"
 #include "tests/paint_testkit.h"
 
 namespace {
@@ -23,17 +24,6 @@ std::string BrushFile(int32_t w, int32_t h, size_t pixels, uint8_t value = 200) 
 
 class Loaders : public PaintTest {
 protected:
-    // The open message's lines joined by ";", the message closed; "" when none is open.
-    static std::string MessageText() {
-        if (MessageWindow == 0) return "";
-        std::string t;
-        ControlCursor c;
-        for (bool more = FirstControl(MessageWindow, c); more; more = NextControl(c))
-            if (c.header.Type == CtlLabel) t += (t.empty() ? "" : ";") + std::string(ControlText(c, LabelTextAt));
-        RemoveWindow(MessageWindow);
-        MessageWindow = 0;
-        return t;
-    }
     std::vector<std::string> BrushNames() const {
         std::vector<std::string> names;
         for (int i = 2; i <= BrushCount; ++i) names.push_back(BrushList[i]->Name.Str());
@@ -98,15 +88,15 @@ TEST_F(Loaders, HostileBrushFilesAreSkippedBesideGoodOnes) {
     EXPECT_EQ(BrushList[4]->Coverage[257 * 257 - 1], 200);
     EXPECT_EQ(std::string(StatusText.View()), std::string(DefaultStatusText.View()));
     // Whole files over the limit are named; truncated ones are skipped silently.
-    EXPECT_EQ(MessageText(), "2 brushes, \"too wide\" the first, were not loaded:;a brush can have at most 4094 x "
+    EXPECT_EQ(itest::TakeMessageText(), "2 brushes, \"too wide\" the first, were not loaded:;a brush can have at most 4094 x "
                              "4094 pixels.");
     WriteBytes(Real("BRUSH.INF"), "good;good.brs\r\ntoowide.brs\r\n");
     LoadBrushes();
     EXPECT_EQ(BrushCount, 2);
-    EXPECT_EQ(MessageText(), "The brush \"toowide.brs\" was not loaded:;a brush can have at most 4094 x 4094 pixels.");
+    EXPECT_EQ(itest::TakeMessageText(), "The brush \"toowide.brs\" was not loaded:;a brush can have at most 4094 x 4094 pixels.");
     WriteBytes(Real("BRUSH.INF"), "good;good.brs\r\ncut;toowidecut.brs\r\n");
     LoadBrushes();
-    EXPECT_EQ(MessageText(), "");
+    EXPECT_EQ(itest::TakeMessageText(), "");
 }
 
 TEST_F(Loaders, BrushInfLinesWhateverTheirEnds) {
