@@ -16,6 +16,7 @@
 #include "gui/input.h"
 #include "gui/menu.h"
 #include "gui/msgbox.h"
+#include "gui/safefile.h"
 #include "gui/sprite.h"
 #include "gui/util.h"
 #include "gui/widget.h"
@@ -183,6 +184,8 @@ void SearchInto(const std::string& pattern, bool directories) {
         const std::string_view real(data.cFileName, strnlen(data.cFileName, sizeof data.cFileName));
         const bool dir = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         if (dir != directories) continue;
+        // What a killed save left behind is no file of the user's.
+        if (!dir && IsSafeFileTemp(real)) continue;
         if (directories) {
             if (real == ".") continue;
             AddEntry(real, real == ".." ? std::string("..") : CapitalizeAfter(real, "", true), -1);

@@ -34,6 +34,22 @@ std::string TempName(std::string_view name, bool keepExtension, uint32_t tag) {
     return std::string(base.substr(0, room)) + mark + std::string(extension);
 }
 
+}  // namespace
+
+bool IsSafeFileTemp(std::string_view name) {
+    // "~vx", eight lower-case hexadecimal digits, "~", then the end or the extension.
+    for (size_t at = name.find("~vx"); at != std::string_view::npos; at = name.find("~vx", at + 1)) {
+        if (at + 12 > name.size() || name[at + 11] != '~') continue;
+        const std::string_view digits = name.substr(at + 3, 8);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+            continue;
+        if (at + 12 == name.size() || name[at + 12] == '.') return true;
+    }
+    return false;
+}
+
+namespace {
+
 // The steps CreateSafeFile and PrepareSafeFile share; open leaves the file to
 // write open in f.handle, else nothing is left open or made.
 bool OpenSafe(SafeFile& f, std::string_view target, bool keepExtension, bool open) {

@@ -37,3 +37,4 @@ bool SaveWholeFile(std::string_view target, const void* data, size_t count); // 
 // DiscardSafeFile. False as CreateSafeFile.
 bool PrepareSafeFile(SafeFile& f, std::string_view target);
 const std::string& SafeFilePath(const SafeFile& f);             // the file the bytes go to
+bool IsSafeFileTemp(std::string_view name);                      // a temporary name of these writers (a leftover)

@@ -326,6 +326,7 @@ TEST_F(FileDialog, DeleteAsksAndRemovesTheFileOnlyOnYes) {
 TEST_F(FileDialog, FileTypesFilterTheListAndAChangeRereadsIt) {
     Touch(dir / "x.pam");
     Touch(dir / "y.txt");
+    Touch(dir / "x~vx0123abcd~.pam");   // left by a killed save: never listed
     FileTypeIndex = 2;
     Run({
         [] {

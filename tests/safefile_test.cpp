@@ -141,6 +141,7 @@ TEST_F(SafeFiles, FailuresLeaveTheOldFileWhole) {
     ASSERT_TRUE(CreateSafeFile(f, Win(target)));
     ASSERT_TRUE(WriteSafeFile(f, "part", 4));
     EXPECT_EQ(skit::Leftovers(dir).size(), 1u);
+    EXPECT_TRUE(IsSafeFileTemp(f.temp.substr(f.temp.find_last_of('\\') + 1))) << f.temp;
     DiscardSafeFile(f);
     EXPECT_EQ(skit::Slurp(target), old);
     EXPECT_EQ(skit::Leftovers(dir), std::vector<std::string>{});
@@ -167,6 +168,9 @@ TEST_F(SafeFiles, AWriterOfItsOwnGetsANameWithTheExtension) {
     const std::string name = SafeFilePath(f).substr(SafeFilePath(f).find_last_of('\\') + 1);
     EXPECT_EQ(name.substr(0, 8), "photo~vx");
     EXPECT_EQ(name.substr(name.size() - 9), "~.old.pam");
+    EXPECT_TRUE(IsSafeFileTemp(name));
+    for (const char* own : {"photo.pam", "a~vx0123abc~.pam", "a~vx0123abcdx.pam", "a~vx0123ABCD~.pam"})
+        EXPECT_FALSE(IsSafeFileTemp(own)) << own;
     EXPECT_EQ(W32HostPath(SafeFilePath(f)), (dir / name).string());
     EXPECT_FALSE(fs::exists(dir / name)) << "the writer makes it";
     skit::Spit(dir / name, "new image");
