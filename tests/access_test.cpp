@@ -370,7 +370,9 @@ TEST_F(Access, ARowReadLeavesNothingOfWhatTheBufferHeld) {
         ReadImageRow(n, 1, c.x1, c.y, c.x2, junk.data());
         for (size_t i = 0; i < zeros.size(); ++i) {
             EXPECT_EQ(P(zeros[i]), P(junk[i])) << "column " << c.x1 + int32_t(i);
-            if (c.x1 + int32_t(i) < 0 || c.x1 + int32_t(i) > 5) EXPECT_EQ(P(junk[i]), (Px4{255, 255, 255, 255}));
+            if (c.x1 + int32_t(i) < 0 || c.x1 + int32_t(i) > 5) {
+                EXPECT_EQ(P(junk[i]), (Px4{255, 255, 255, 255}));
+            }
         }
     }
     s.EditTarget = 0;

@@ -122,7 +122,9 @@ TEST_F(Animation, TheOnionSkinShowsNeighbouringFrames) {
             const LayerRecord& l = Img(image).Layer(j);
             const char want = c.frames[j - 1];
             EXPECT_EQ(int(l.Visible), want == '-' ? 0 : 1) << j;
-            if (want != '-') EXPECT_EQ(int(l.Transparency), want == 't' ? c.weight : 0) << j;
+            if (want != '-') {
+                EXPECT_EQ(int(l.Transparency), want == 't' ? c.weight : 0) << j;
+            }
         }
     }
 }

@@ -236,7 +236,9 @@ TEST_F(Masks, BadFilesAreRefusedAndTheLayerStaysAsItWas) {
             EXPECT_EQ(Blocks(), blocks) << c.what;
             EXPECT_EQ(Layer().HasMask, withMask ? 1 : 0) << c.what;
             EXPECT_EQ(Img(image).Changed, 0) << c.what;
-            if (withMask) EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 9)) << c.what;
+            if (withMask) {
+                EXPECT_EQ(MaskBytes(image), std::vector<uint8_t>(6, 9)) << c.what;
+            }
         }
     }
 }

@@ -293,7 +293,9 @@ TEST_F(PaintEngine, ColourSourcesOfTheBrush) {
             EXPECT_EQ(At(x, 1), (Px4{RefPull(100, r, 200), RefPull(100, g, 200), RefPull(100, b, 200), 0}))
                 << "mode " << mode << " x " << x;
         }
-        if (mode == 4 || mode == 5) EXPECT_EQ(GradientIndex, 4);
+        if (mode == 4 || mode == 5) {
+            EXPECT_EQ(GradientIndex, 4);
+        }
         if (mode == 6) {
             EXPECT_LE(std::abs(RandomColor.R - 9), 1);
             EXPECT_LE(std::abs(RandomColor.G - 99), 1);

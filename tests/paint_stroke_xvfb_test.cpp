@@ -35,12 +35,14 @@ TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
     auto sh = [&](const std::string& cmd) { return xkit::Sh(x + "xdotool " + cmd); };
 
     ASSERT_TRUE(xkit::Key(display, window, "ctrl+n", 800ms));
-    ASSERT_TRUE(xkit::Key(display, window, "Return", 1200ms));
-    const xkit::Png before = shot("before.png");
-    ASSERT_GT(before.w, 300);
+    ASSERT_TRUE(xkit::Key(display, window, "Return", 300ms));
     // The new window is placed in the middle of the screen: the stroke runs across its centre.
+    xkit::Png before;
+    const bool white = xkit::ShotUntil(display, window, dir, "before.png", before, [](const xkit::Png& p) {
+        return p.w > 300 && p.At(p.w / 2, p.h / 2) == 0xFFFFFFu;
+    }, 20s);
+    ASSERT_TRUE(white) << "the white image lies under the centre";
     const int cy = before.h / 2, x1 = before.w / 2 - 60, x2 = before.w / 2 + 60;
-    ASSERT_EQ(before.At(before.w / 2, cy), 0xFFFFFFu) << "the white image lies under the centre";
     ASSERT_TRUE(xkit::Key(display, window, "b", 300ms));
     ASSERT_TRUE(xkit::MoveTo(display, window, x1, cy, 300ms));
     ASSERT_TRUE(sh("mousedown 1"));
@@ -49,11 +51,16 @@ TEST(PaintStrokeXvfb, ARealPointerStrokePaintsTheImage) {
         ASSERT_TRUE(xkit::MoveTo(display, window, px, cy, 40ms));
     }
     ASSERT_TRUE(sh("mouseup 1"));
-    std::this_thread::sleep_for(800ms);
+    auto redCount = [&](const xkit::Png& p) {
+        int red = 0;
+        for (int px = x1; px <= x2; ++px) red += p.At(px, cy) == 0xC81E28u;
+        return red;
+    };
+    xkit::Png painted;
+    xkit::ShotUntil(display, window, dir, "painted.png", painted,
+                    [&](const xkit::Png& p) { return redCount(p) >= x2 - x1 - 2; }, 20s);
     const xkit::Png after = shot("stroke.png", "brush-stroke.png");
-    int red = 0;
-    for (int px = x1; px <= x2; ++px) red += after.At(px, cy) == 0xC81E28u;
-    EXPECT_GE(red, x2 - x1 - 2) << "the stroke's middle row is the foreground colour";
+    EXPECT_GE(redCount(after), x2 - x1 - 2) << "the stroke's middle row is the foreground colour";
     EXPECT_EQ(after.At(before.w / 2, cy + 12), 0xFFFFFFu);
 
     xkit::PressAltX(display, window);

@@ -201,7 +201,9 @@ TEST(DiagonalBlur, PullsPixelsTowardTheirLowerRightNeighbours) {
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 10; ++x) {
                 EXPECT_TRUE(Same(want.At(x, y), g_image.At(x, y))) << x << "," << y;
-                if (x < c.x1 || x == 9) EXPECT_EQ(g_image.writes[size_t(y * 10 + x)], 0) << x << "," << y;
+                if (x < c.x1 || x == 9) {
+                    EXPECT_EQ(g_image.writes[size_t(y * 10 + x)], 0) << x << "," << y;
+                }
             }
     }
 }
@@ -286,8 +288,11 @@ TEST(PluginApi, EveryLibraryChecksTheRecordFirst) {
             lib.Call(r, c.command);
             EXPECT_EQ(+r.OK, c.error[0] ? 0 : 1);
             EXPECT_EQ(r.ErrorText.View(), c.error);
-            if (c.command == PluginInfo && !c.error[0]) EXPECT_EQ(+r.Count, 1);
-            else if (c.command == PluginRun) EXPECT_EQ(+r.Count, 0);
+            if (c.command == PluginInfo && !c.error[0]) {
+                EXPECT_EQ(+r.Count, 1);
+            } else if (c.command == PluginRun) {
+                EXPECT_EQ(+r.Count, 0);
+            }
         }
     }
 }

@@ -180,7 +180,9 @@ TEST_F(Program, TheSettingsFileFollowsTheUsersPermissions) {
         std::ofstream(folder + "/script.txt") << "wait 50\nkey alt+x\n";
         std::ofstream(folder + "/out.txt");
         ASSERT_EQ(std::system(("chmod -R a+rX '" + dir + "'").c_str()), 0);
-        if (geteuid() == 0) ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder + "'").c_str()), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(std::system(("chown -R 65534:65534 '" + folder + "'").c_str()), 0);
+        }
         const std::string ini = folder + "/VEXAL.INI";
         ASSERT_EQ(chmod(ini.c_str(), c.file), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);

@@ -330,6 +330,19 @@ inline bool Shot(const std::string& display, const std::string& window, const st
     return Screenshot(display, window, dir + "/" + name, out, artifact);
 }
 
+// Screenshots of window into dir/name every quarter second until done(shot) holds or
+// limit has passed (a loaded machine may take a while to draw); false when it never held.
+template <class Done>
+bool ShotUntil(const std::string& display, const std::string& window, const std::string& dir,
+               const std::string& name, Png& out, Done done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (Shot(display, window, dir, name, out) && done(out)) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+}
+
 // xdotool as a hand drives the editor: each step then rests for its pause, so
 // that the editor has drawn what it answers before the next one.
 // The pointer to (x, y) in window.
