@@ -1,5 +1,6 @@
 #include "effects/plughost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gui/memblock.h"
@@ -41,8 +42,12 @@ void HostFreeBlock(uint16_t* handle) {
     if (!handle) return;
     BlockHandle h;
     std::memcpy(&h, handle, sizeof h);
-    // An open image's pixels are not the library's to free.
+    // An open image's pixels are not the library's to free, and during a noted run
+    // neither is any block it did not allocate in that run (undo data, the
+    // clipboard, the brushes: the host's).
     if (ImageOwnsBlock(h)) return;
+    if (PluginAllocations && std::find(PluginAllocations->begin(), PluginAllocations->end(), h) == PluginAllocations->end())
+        return;
     const BlockHandle freed = h;
     FreeBlock(h);
     if (h == 0 && PluginAllocations) std::erase(*PluginAllocations, freed);

@@ -243,4 +243,41 @@ TEST_F(FilterResult, ARefusedLoadFreesOnlyWhatTheLibraryAllocated) {
     }
 }
 
+// A library frees through the record only what it allocated in its run: a handle of
+// the open image, of its undo data or of any other host block is left alone, its own
+// scratch block goes.
+TEST_F(FilterResult, ALibraryFreesOnlyWhatItAllocated) {
+    const ImageSlot& o = Img(other);
+    const auto blocks = OtherBlocks();
+    BlockHandle host = 0;
+    ASSERT_TRUE(AllocBlock(host, 100));
+    const std::vector<uint8_t> hostBytes(100, 7);
+    ASSERT_TRUE(WriteBlock(hostBytes.data(), 100, host, 0));
+    const BlockUse use = Blocks();
+    SlotFile f;
+    f.header.InUse = 1;
+    f.header.Width = 40;
+    f.header.Height = 30;
+    f.header.LayerCount = 1;
+    f.layers = {PlainLayer(40, 30)};
+    // Copies of the packed fields: a reference to one is misaligned.
+    const int32_t undo = UndoTable[other].Entry(1).DataBlock, view = o.ViewBlock;
+    f.requests = {{5, 0, 5000},
+                  {4, 0, undo},
+                  {4, 0, view},
+                  {4, 0, host},
+                  {1, 1, 40 * 30 * 4}};
+    ASSERT_TRUE(Open(f)) << TakeMessageText();
+    EXPECT_EQ(OtherBlocks(), blocks);
+    EXPECT_EQ(BlockContents(host), hostBytes);
+    uint16_t loaded = 0;
+    for (uint16_t n = 1; n <= kMaxImages; ++n)
+        if (n != other && ImageOpen(n)) loaded = n;
+    ASSERT_NE(loaded, 0);
+    ClosingWindow = Img(loaded).Window;
+    CloseImage();
+    EXPECT_EQ(Blocks(), use) << "the scratch block was freed, the loaded image's blocks went with it";
+    FreeBlock(host);
+}
+
 }  // namespace

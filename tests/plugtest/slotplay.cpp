@@ -9,7 +9,9 @@
 //                    2 layer mask, 3 selection), layer 1..256, int32 size. Each is
 //                    allocated through the record straight into that field of the
 //                    slot (a packed field, as &layer.PixelBlock) and every byte of the
-//                    block is set to 0x40 + kind.
+//                    block is set to 0x40 + kind. Kind 4 instead frees the block
+//                    whose handle is the size field; kind 5 allocates a scratch
+//                    block of that size and frees it again.
 // A request for more than 16 MB or beyond the 64th is ignored.
 #include <cstdio>
 #include <cstring>
@@ -60,6 +62,12 @@ void Load() {
         int32_t size;
         std::memcpy(&size, &in[at + 2], 4);
         if (request >= MaxRequests || size > MaxRequestBytes) continue;
+        if (kind == 4 || kind == 5) {
+            uint16_t handle = uint16_t(size);
+            if (kind == 5) AllocBlockProc(&handle, size);
+            FreeBlockProc(&handle);
+            continue;
+        }
         uint8_t* field = nullptr;
         const size_t record = offsetof(ImageSlot, Layers) + size_t(layer == 0 ? 255 : layer - 1) * sizeof(LayerRecord);
         if (kind == 1) field = slot + record + offsetof(LayerRecord, PixelBlock);
