@@ -340,12 +340,10 @@ void ImageFilePreview(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
     const std::string path = FileDialogPath();
     HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return;
-    DWORD sizeHigh = 0;
-    const DWORD sizeLow = GetFileSize(f, &sizeHigh);
-    const int64_t fileSize = int64_t(sizeHigh) << 32 | sizeLow;
+    const int64_t fileSize = FileSize64(f);
     uint8_t head[46];
     do {
-        if (sizeLow == INVALID_FILE_SIZE || !ReadAt(f, 0, head, sizeof head)) break;
+        if (fileSize < 0 || !ReadAt(f, 0, head, sizeof head)) break;
         if (head[32] == 0) break;
         const int32_t tw = Int32At(head + 33), th = Int32At(head + 37), s = Int32At(head + 41);
         const int bits = head[45];

@@ -49,6 +49,30 @@ void SplitLine(std::string_view line, std::string_view& key, std::string_view& v
     value = equals ? line.substr(eq + 1, IniValueLength) : line.substr(line.size());
 }
 
+// A line past the table's end, as it is kept in IniData.more.
+void AppendMoreLine(std::string& more, std::string_view key, std::string_view value, bool equals) {
+    AppendLine(more, key, value, equals);
+    more.push_back('\n');
+}
+
+// One of the lines past the table: where it starts in IniData.more, and its parts.
+struct MoreLine {
+    size_t at;
+    std::string_view key, value;
+    bool equals;
+};
+
+// Calls visit with each line past the table in turn, until it answers false.
+template <class Visit>
+void ForEachMoreLine(std::string_view more, Visit visit) {
+    for (size_t at = 0, end; at < more.size(); at = end + 1) {
+        end = std::min(more.find('\n', at), more.size());
+        MoreLine line{at, {}, {}, false};
+        SplitLine(more.substr(at, end - at), line.key, line.value, line.equals);
+        if (!visit(line)) return;
+    }
+}
+
 // One line of the file becomes one entry, split at its first "="; past the
 // table's end it is kept in the form it is written back.
 void AddLine(std::string_view line) {
@@ -56,8 +80,7 @@ void AddLine(std::string_view line) {
     bool equals;
     SplitLine(line, key, value, equals);
     if (IniData.count >= IniMaxEntries) {
-        AppendLine(IniData.more, key, value, equals);
-        IniData.more.push_back('\n');
+        AppendMoreLine(IniData.more, key, value, equals);
         return;
     }
     IniEntry& e = IniData.entries[IniData.count++];
@@ -197,17 +220,11 @@ ShortString GetIniString(std::string_view key) {
             return result;
         }
     }
-    const std::string_view more = IniData.more;
-    for (size_t at = 0, end; at < more.size(); at = end + 1) {
-        end = std::min(more.find('\n', at), more.size());
-        std::string_view k, v;
-        bool equals;
-        SplitLine(more.substr(at, end - at), k, v, equals);
-        if (KeysMatch(k, key)) {
-            result.Set(v);
-            break;
-        }
-    }
+    ForEachMoreLine(IniData.more, [&](const MoreLine& line) {
+        if (!KeysMatch(line.key, key)) return true;
+        result.Set(line.value);
+        return false;
+    });
     return result;
 }
 
@@ -224,26 +241,21 @@ void SetIniString(std::string_view key, std::string_view value) {
     const std::string_view more = IniData.more;
     std::string changed;
     bool inMore = false;
-    for (size_t at = 0, end; at < more.size(); at = end + 1) {
-        end = std::min(more.find('\n', at), more.size());
-        std::string_view k, v;
-        bool equals;
-        SplitLine(more.substr(at, end - at), k, v, equals);
-        if (!inMore && KeysMatch(k, key)) {
+    ForEachMoreLine(more, [&](const MoreLine& line) {
+        const bool match = KeysMatch(line.key, key);
+        if (!inMore && match) {
             inMore = true;
             changed.reserve(more.size() + value.size());
-            changed.assign(more.substr(0, at));
+            changed.assign(more.substr(0, line.at));
         }
-        if (!inMore) continue;
-        AppendLine(changed, k, KeysMatch(k, key) ? value : v, equals);
-        changed.push_back('\n');
-    }
+        if (inMore) AppendMoreLine(changed, line.key, match ? value : line.value, line.equals);
+        return true;
+    });
     if (inMore) IniData.more.swap(changed);
     if (found || inMore) return;
     key = key.substr(0, IniKeyLength);
     if (IniData.count >= IniMaxEntries) {
-        AppendLine(IniData.more, key, value, true);
-        IniData.more.push_back('\n');
+        AppendMoreLine(IniData.more, key, value, true);
         return;
     }
     IniEntry& e = IniData.entries[IniData.count++];

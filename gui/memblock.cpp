@@ -180,6 +180,25 @@ uint32_t MemoryInUse() {
 
 uint32_t SwapInUse() { return 0; }
 
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool CpuHasAvx512Bw() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has =
+        (__builtin_cpu_init(), __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"));
+    return has;
+#else
+    return false;
+#endif
+}
+
 void DetectProcessor() {
 #if defined(__x86_64__) || defined(__i386__)
     unsigned maxLeaf = __get_cpuid_max(0, nullptr);

@@ -44,3 +44,7 @@ uint32_t MemoryAvailable();                   // bytes the system reports free, 
 uint32_t MemoryInUse();                       // MemoryAvailable plus all block sizes, saturated
 uint32_t SwapInUse();                         // always 0
 void DetectProcessor();                       // fills the processor facts from CPUID
+// The vector sets the pixel loops choose between; known at any time, even before
+// DetectProcessor (they are asked during static start-up).
+bool CpuHasAvx2();
+bool CpuHasAvx512Bw();                        // AVX-512 F and BW

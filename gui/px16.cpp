@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include "gui/display.h"
+#include "gui/memblock.h"
 #include "gui/pxaccess.h"
 
 namespace {
@@ -81,16 +82,11 @@ VX_AVX2 int32_t RunWords8(const uint8_t* source, int32_t count, uint8_t* dest, b
     return i;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The part of a run of 4-byte pixels the vector steps do; the caller converts the rest.
 template <bool Green6, bool Dither>
 int32_t RunWords(const uint8_t* source, int32_t count, uint8_t* dest, uint32_t firstPosition) {
     const bool odd = (firstPosition & 1) != 0;
-    int32_t i = HasAvx2() ? RunWords8<Green6, Dither>(source, count, dest, odd) : 0;
+    int32_t i = CpuHasAvx2() ? RunWords8<Green6, Dither>(source, count, dest, odd) : 0;
     // Both steps do an even number of pixels, so the lanes' positions keep their parity.
     return i + RunWords4<Green6, Dither>(source + 4 * i, count - i, dest + 2 * i, odd);
 }

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include "gui/display.h"
+#include "gui/memblock.h"
 #include "gui/pxaccess.h"
 
 namespace {
@@ -34,14 +35,9 @@ __attribute__((target("avx2"))) int32_t RgbRunToScreen32x8(const uint8_t* source
     return i;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 void RgbRunToScreen32(const uint8_t* source, int32_t step, int32_t count, uint8_t* dest) {
     int32_t i = 0;
-    if (step == 4 && HasAvx2()) {
+    if (step == 4 && CpuHasAvx2()) {
         i = RgbRunToScreen32x8(source, count, dest);
         source += 4 * i;
         dest += 4 * i;

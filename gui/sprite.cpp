@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "gui/winsvc.h"
 #include "win32/win32.h"
 
 uint32_t SpriteKeyColor = 0;
@@ -189,10 +190,8 @@ void LoadBitmapFile(const char* fileName, Sprite*& sprite) {
     if (file == INVALID_HANDLE_VALUE) return;
 
     uint8_t header[54];
-    DWORD sizeHigh = 0;
-    uint64_t fileSize = GetFileSize(file, &sizeHigh);
-    fileSize |= uint64_t(sizeHigh) << 32;
-    if (fileSize < sizeof header || !ReadExact(file, header, sizeof header)) {
+    const int64_t size = FileSize64(file);
+    if (size < int64_t(sizeof header) || !ReadExact(file, header, sizeof header)) {
         CloseHandle(file);
         return;
     }
@@ -212,6 +211,7 @@ void LoadBitmapFile(const char* fileName, Sprite*& sprite) {
     uint64_t paletteStart = 14 + uint64_t(infoSize);
     uint32_t colors = colorsUsed ? colorsUsed : 256;
     uint64_t rowBytes = (uint64_t(width > 0 ? width : 0) + 3) & ~uint64_t(3);
+    const uint64_t fileSize = uint64_t(size);
     bool usable = header[0] == 'B' && header[1] == 'M' && bits == 8 && compression == 0 &&
                   infoSize >= 40 && width > 0 && width <= MaxBitmapSide && height > 0 &&
                   height <= MaxBitmapSide && colors <= 256 &&

@@ -94,6 +94,15 @@ bool ReadExactly(HANDLE file, void* buffer, DWORD count) {
     return ReadFile(file, buffer, count, &done, nullptr) && done == count;
 }
 
+int64_t FileSize64(HANDLE file) {
+    DWORD high = 0;
+    // A size whose low word is all ones is told from a failure by the error code.
+    SetLastError(ERROR_SUCCESS);
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -1;
+    return int64_t(uint64_t(high) << 32 | low);
+}
+
 bool WriteExactly(HANDLE file, const void* buffer, DWORD count) {
     DWORD done = 0;
     return WriteFile(file, buffer, count, &done, nullptr) && done == count;

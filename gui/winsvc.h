@@ -30,6 +30,7 @@ ShortString GetVolumeLabel(int driveIndex);   // label of drive 0 = A..., empty 
 // Whole reads and writes of an open file: false unless every byte went.
 bool ReadExactly(HANDLE file, void* buffer, DWORD count);
 bool WriteExactly(HANDLE file, const void* buffer, DWORD count);
+int64_t FileSize64(HANDLE file);              // bytes of an open file, all 64 bits; -1 when unknown
 
 HMODULE LoadPluginLibrary(const char* fileName); // nullptr on failure
 void FreePluginLibrary(HMODULE module);

@@ -15,6 +15,7 @@
 #include "gui/display.h"
 #include "gui/hint.h"
 #include "gui/input.h"
+#include "gui/memblock.h"
 #include "gui/menu.h"
 #include "gui/sprite.h"
 #include "gui/strip.h"
@@ -38,7 +39,7 @@ uint8_t OnionSkin = 0;
 int16_t OnionFramesBefore = 1;
 int16_t OnionFramesAfter = 0;
 int16_t OnionTransparency = 25;
-int32_t ComposeVectorStep = __builtin_cpu_supports("avx512bw") ? 16 : __builtin_cpu_supports("avx2") ? 8 : 4;
+int32_t ComposeVectorStep = CpuHasAvx512Bw() ? 16 : CpuHasAvx2() ? 8 : 4;
 int16_t ImageBackground = 1;
 uint8_t ImageBackgroundColor1[4] = {0, 0, 0, 0};
 uint8_t ImageBackgroundColor2[4] = {0, 0, 0, 0};
@@ -310,15 +311,6 @@ VX_AVX512 int32_t AlphaSteps16(uint8_t* c, const uint8_t* p, const uint8_t* mask
     return i;
 }
 
-bool HasAvx512Bw() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The loops of each width, indexed by masked x 4 + scaled (opacity below 255) x 2 + to memory.
 using StepsLoop = int32_t (*)(uint8_t*, const uint8_t*, const uint8_t*, int32_t, uint8_t, const uint8_t*);
 #define VX_LOOPS(F)                                                                                         \
@@ -343,8 +335,8 @@ void AlphaRun(uint8_t* c, const uint8_t* p, const uint8_t* mask, int32_t count, 
     auto steps = [&](const StepsLoop* loops) {
         i += loops[k](c + 4 * i, p + 4 * i, mask ? mask + i : nullptr, count - i, o, ahead + 4 * i);
     };
-    if (ComposeVectorStep >= 16 && HasAvx512Bw()) steps(Steps16);
-    if (ComposeVectorStep >= 8 && HasAvx2()) steps(Steps8);
+    if (ComposeVectorStep >= 16 && CpuHasAvx512Bw()) steps(Steps16);
+    if (ComposeVectorStep >= 8 && CpuHasAvx2()) steps(Steps8);
     steps(Steps4);
     for (; i < count; ++i) {
         const uint8_t* q = p + 4 * i;

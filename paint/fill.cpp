@@ -99,13 +99,8 @@ __attribute__((target("avx2"))) int32_t MatchSteps8(const Pixel* row, int32_t co
     return i;
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 void MatchRow(const Pixel* row, int32_t count, const uint8_t* levels, uint8_t* marks) {
-    int32_t i = HasAvx2() ? MatchSteps8(row, count, levels, marks) : 0;
+    int32_t i = CpuHasAvx2() ? MatchSteps8(row, count, levels, marks) : 0;
     for (; i < count; ++i)
         if (ColorDistance(row[i], g_fill.Seed) <= g_fill.Fuzziness && (!levels || levels[i] == 0))
             marks[i] |= MarkMatches;

@@ -12,6 +12,7 @@
 #include "gui/sprite.h"
 #include "gui/strip.h"
 #include "gui/vg.h"
+#include "gui/winsvc.h"
 #include "image/blendtab.h"
 #include "paint/textfile.h"
 #include "paint/toolopts.h"
@@ -42,12 +43,7 @@ struct File {
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
     bool Open() const { return h != INVALID_HANDLE_VALUE; }
-    int64_t Size() const {
-        DWORD high = 0;
-        const DWORD low = GetFileSize(h, &high);
-        if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return -1;
-        return int64_t(uint64_t(high) << 32 | low);
-    }
+    int64_t Size() const { return FileSize64(h); }
     bool Seek(int64_t at) const { return at >= 0 && SetFilePointer(h, LONG(at), nullptr, FILE_BEGIN) == DWORD(at); }
     bool Read(void* buffer, size_t n) const {
         DWORD done = 0;

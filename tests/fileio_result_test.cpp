@@ -54,6 +54,17 @@ LayerRecord PlainLayer(int32_t w, int32_t h) {
     return l;
 }
 
+// A 40 x 30 image of one plain layer, its blocks still to be asked for.
+SlotFile OneLayerFile() {
+    SlotFile f;
+    f.header.InUse = 1;
+    f.header.Width = 40;
+    f.header.Height = 30;
+    f.header.LayerCount = 1;
+    f.layers = {PlainLayer(40, 30)};
+    return f;
+}
+
 class FilterResult : public UndoImageTest {
 protected:
     fs::path dir, plugins;
@@ -226,12 +237,7 @@ TEST_F(FilterResult, ARefusedLoadFreesOnlyWhatTheLibraryAllocated) {
         SCOPED_TRACE(c.what);
         const auto blocks = OtherBlocks();
         const BlockUse use = Blocks();
-        SlotFile f;
-        f.header.InUse = 1;
-        f.header.Width = 40;
-        f.header.Height = 30;
-        f.header.LayerCount = 1;
-        f.layers = {PlainLayer(40, 30)};
+        SlotFile f = OneLayerFile();
         c.shape(f, pixels, undo);
         EXPECT_FALSE(Open(f));
         EXPECT_EQ(TakeMessageText(), c.message);
@@ -254,12 +260,7 @@ TEST_F(FilterResult, ALibraryFreesOnlyWhatItAllocated) {
     const std::vector<uint8_t> hostBytes(100, 7);
     ASSERT_TRUE(WriteBlock(hostBytes.data(), 100, host, 0));
     const BlockUse use = Blocks();
-    SlotFile f;
-    f.header.InUse = 1;
-    f.header.Width = 40;
-    f.header.Height = 30;
-    f.header.LayerCount = 1;
-    f.layers = {PlainLayer(40, 30)};
+    SlotFile f = OneLayerFile();
     // Copies of the packed fields: a reference to one is misaligned.
     const int32_t undo = UndoTable[other].Entry(1).DataBlock, view = o.ViewBlock;
     f.requests = {{5, 0, 5000},

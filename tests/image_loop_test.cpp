@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cputime.h"
 #include "effects/effectrun.h"
 #include "gui/click.h"
 #include "gui/ctrl.h"
@@ -25,12 +26,6 @@ uint32_t g_minuteTurns = UINT32_MAX;
 void TurningClock(int& hour, int& minute) {
     hour = 10;
     minute = GetTickCount() >= g_minuteTurns ? 8 : 7;
-}
-
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 class ImageLoop : public ::testing::Test, public wtest::ScreenTest {
@@ -134,9 +129,9 @@ TEST_F(ImageLoop, AnIdlePassKeepsTheClockAndRests) {
 
     g_minuteTurns = GetTickCount() + 500;
     IdlePhaseLimit = 3000;
-    const double before = ProcessSeconds();
+    const double before = ProcessCpuSeconds();
     MainLoopPass();
-    const double used = ProcessSeconds() - before;
+    const double used = ProcessCpuSeconds() - before;
     EXPECT_LT(used, 0.05) << "three seconds of rest took " << used << " s";
 
     const int X = wtest::ScreenW - 1;

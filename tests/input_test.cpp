@@ -10,6 +10,25 @@
 
 namespace {
 
+// What MouseClicked answers for the held left button 3 and then 4 ticks after
+// the last click, and the tick it was asked at. The tick is read again, so that
+// a tick change between the two questions cannot mislead.
+struct HeldAnswers {
+    bool early, late;
+    int32_t tick;
+};
+HeldAnswers AskHeldLeftAfterThreeAndFourTicks() {
+    HeldAnswers a{};
+    do {
+        a.tick = GetTicks();
+        LastClickTick = a.tick - 3;
+        a.early = MouseClicked(LeftButton);
+        LastClickTick = a.tick - 4;
+        a.late = MouseClicked(LeftButton);
+    } while (GetTicks() != a.tick);
+    return a;
+}
+
 class Input : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,20 +101,11 @@ TEST_F(Input, ButtonsAndClickRepeat) {
     EXPECT_TRUE(MouseClicked(LeftButton));
     EXPECT_FALSE(MouseClicked(LeftButton));  // still held: no second click yet
     EXPECT_FALSE(MouseClicked(LeftButton));
-    // Three ticks after the last click is too soon, four is enough. The tick is
-    // read again so that a tick change between the two reads cannot mislead.
-    bool early, late;
-    int32_t t;
-    do {
-        t = GetTicks();
-        LastClickTick = t - 3;
-        early = MouseClicked(LeftButton);
-        LastClickTick = t - 4;
-        late = MouseClicked(LeftButton);
-    } while (GetTicks() != t);
-    EXPECT_FALSE(early);
-    EXPECT_TRUE(late);
-    EXPECT_EQ(LastClickTick, t);
+    // Three ticks after the last click is too soon, four is enough.
+    const HeldAnswers held = AskHeldLeftAfterThreeAndFourTicks();
+    EXPECT_FALSE(held.early);
+    EXPECT_TRUE(held.late);
+    EXPECT_EQ(LastClickTick, held.tick);
     // Clearing the buttons forgets a handled press while the button stays down.
     MouseButtons = 0;
     LastClickTick = GetTicks() - 100;
@@ -121,17 +131,9 @@ TEST_F(Input, ANewPressClicksAtOnceAHeldOneRepeatsAfterFourTicks) {
     EXPECT_FALSE(MouseClicked(LeftButton));
     vgmem::Press(vgmem::ButtonLeft);
     EXPECT_TRUE(MouseClicked(LeftButton)) << "a quick second press";
-    bool early, late;
-    int32_t t;
-    do {
-        t = GetTicks();
-        LastClickTick = t - 3;
-        early = MouseClicked(LeftButton);
-        LastClickTick = t - 4;
-        late = MouseClicked(LeftButton);
-    } while (GetTicks() != t);
-    EXPECT_FALSE(early);
-    EXPECT_TRUE(late) << "held for 4 ticks: the press repeats";
+    const HeldAnswers held = AskHeldLeftAfterThreeAndFourTicks();
+    EXPECT_FALSE(held.early);
+    EXPECT_TRUE(held.late) << "held for 4 ticks: the press repeats";
     vgmem::Press(vgmem::ButtonRight);
     EXPECT_FALSE(MouseClicked(LeftButton)) << "the left one is still only held";
     EXPECT_TRUE(MouseClickedNow(RightButton)) << "the right press is new";

@@ -2,6 +2,7 @@
 // queued pointer events: the entry checks, a freehand stroke with its one undo
 // step, Alt and Shift pressure, the eraser on a mask, zoom, colour pick, and the
 // pointer shape over the image, a tool window and a window edge.
+#include "cputime.h"
 #include "imagekit.h"
 
 #include <time.h>
@@ -208,13 +209,6 @@ TEST_F(PaintMouse, ZoomAndColourPick) {
     EXPECT_EQ(UndoCount(n), 0);
 }
 
-// Seconds of processor time this process has used.
-double ProcessSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // One press is one zoom step however long an ordinary click holds the button;
 // held on, the press repeats every 4 ticks (more than 165 ms), as any held
 // button does. The press goes through the main loop, as the user's does.
@@ -256,9 +250,9 @@ TEST_F(PaintMouse, ToolLoopsHeldStillRest) {
         while (vgmem::Pending() > 0) MouseButtonDown(LeftButton);
         for (const std::string& line : {std::string("wait 20"), move, std::string("wait 1000"), std::string("up left")})
             ASSERT_TRUE(vgmem::RunScriptLine(line));
-        const double before = ProcessSeconds();
+        const double before = ProcessCpuSeconds();
         ImageMousePress(16 + 30, 16 + 30);
-        const double used = ProcessSeconds() - before;
+        const double used = ProcessCpuSeconds() - before;
         EXPECT_EQ(vgmem::Pending(), 0u) << "the loop ran until the release";
         EXPECT_LT(used, 0.02) << "a second's rest took " << used << " s";
     }

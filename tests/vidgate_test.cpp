@@ -26,6 +26,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cputime.h"
 #include "vidgate/vgmem.h"
 #include "win32/win32.h"
 #include "xvfb_kit.h"
@@ -592,13 +593,6 @@ TEST_F(VidgateSdlChild, DISABLED_KeysClicksAndPicture) {
     Ord<VgProc7>(7)();
     Ord<VgProc2>(2)();
     EXPECT_EQ(VgSdlWindow(), nullptr);
-}
-
-// CPU time of the whole process (the renderer's threads included), in seconds.
-double ProcessCpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 void FillRect(uint32_t* fb, int32_t row, int x1, int y1, int x2, int y2, uint32_t colour) {

@@ -10,6 +10,7 @@
 #include "gui/msgbox.h"
 #include "gui/widget.h"
 #include "gui/window.h"
+#include "gui/winsvc.h"
 #include "image/slots.h"
 #include "shell/startup.h"
 #include "win32/win32.h"
@@ -41,12 +42,8 @@ struct HelpFile {
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         }
         if (handle == INVALID_HANDLE_VALUE) return false;
-        DWORD high = 0;
-        SetLastError(0);
-        const DWORD low = GetFileSize(handle, &high);
-        if (low == INVALID_FILE_SIZE && GetLastError() != 0) return false;
-        size = (int64_t(high) << 32) | low;
-        return true;
+        size = FileSize64(handle);
+        return size >= 0;
     }
     bool Read(int64_t offset, void* dest, int64_t count) {
         if (offset < 0 || count < 0 || offset + count > size || offset > 0x7FFFFFFF) return false;
