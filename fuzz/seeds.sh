@@ -15,8 +15,10 @@ seed() {
     for part in "$@"; do
         [ $first -eq 1 ] || printf '%s' "$mark" >> "$file"
         first=0
-        [ -f "$part" ] && cat "$part" >> "$file"
+        # A part that is missing (a key naming no file) stays empty.
+        if [ -f "$part" ]; then cat "$part" >> "$file"; fi
     done
+    return 0
 }
 
 # The value of key in an ini file, without its line end.
@@ -57,7 +59,9 @@ case "$name" in
         for script in "$bin"/SCRIPTS/*.vxs; do seed "$script"; done
         ;;
     settings)
-        for efs in "$bin"/PLUGINS/Data/*.efs; do [ -f "$efs" ] && seed "$efs"; done
+        for efs in "$bin"/PLUGINS/Data/*.efs; do
+            if [ -f "$efs" ]; then seed "$efs"; fi
+        done
         ;;
     plugins)
         # The trailer is at a library's end.
